@@ -1,11 +1,25 @@
 // The four functions that browser.dll exports to installers (names and ordinals in
 // resources/browser.def), and its entry point. On x86 they use the Windows API calling
 // convention; every answer is the result code, nothing is shown or logged.
+//
+// The installers' header declares them; including it here makes the compiler hold the two to
+// the same signatures, and the asserts below its constants to the detector's.
+#define BROWSER_API
+#include "sdk/browser.h"
+
 #include "browser/CBrowserDetector.h"
 #include "browser/win32/CBrowserApp.h"
 #include "platform/win32/CWin32Registry.h"
 
 #include <windows.h>
+
+static_assert(BROWSER_REQUEST_EXPLORER == CBrowserDetector::kRequestExplorer);
+static_assert(BROWSER_REQUEST_NAVIGATOR_301 == CBrowserDetector::kRequestNavigator301);
+static_assert(BROWSER_REQUEST_NAVIGATOR_401 == CBrowserDetector::kRequestNavigator401);
+static_assert(BROWSER_REQUEST_NAVIGATOR_408 == CBrowserDetector::kRequestNavigator408);
+static_assert(BROWSER_FOUND == CBrowserDetector::kFound);
+static_assert(BROWSER_NOT_FOUND == CBrowserDetector::kNotFound);
+static_assert(BROWSER_NOTHING_REQUESTED == CBrowserDetector::kNothingRequested);
 
 namespace
 {
