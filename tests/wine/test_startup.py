@@ -9,8 +9,8 @@ from wine_support import (INTRO_CAPTION, PROGRESS_CAPTION, TITLE_PREFIX, Package
                           windows_path)
 
 ARGS, UNITTEST_ARGS = build_arguments(__doc__)
-PROGRAM = ARGS.build / "CorvaneUpgrader.exe"
-FAST_PROGRAM = ARGS.build / "CorvaneUpgraderFast.exe"
+PROGRAM = ARGS.programs / "CorvaneUpgrader.exe"
+FAST_PROGRAM = ARGS.programs / "CorvaneUpgraderFast.exe"
 
 OPEN_TITLE = TITLE_PREFIX + "Cannot open file"
 READ_TITLE = TITLE_PREFIX + "Cannot read file"

@@ -18,12 +18,16 @@ TITLE_PREFIX = "Corvane upgrade utility - "
 
 
 def build_arguments(description):
-    """The arguments every driver takes: --build, the Windows build tree; the rest is unittest's."""
+    """The arguments every driver takes: --build, the Windows build tree with the robot;
+    --programs, the folder of the programs under test (the x86 tree's, say), by default --build;
+    the rest is unittest's."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--programs", type=Path)
     arguments, rest = parser.parse_known_args()
-    # The programs start in package folders of their own: the tree's path must not be relative.
+    # The programs start in package folders of their own: the paths must not be relative.
     arguments.build = arguments.build.resolve()
+    arguments.programs = (arguments.programs or arguments.build).resolve()
     return arguments, rest
 
 

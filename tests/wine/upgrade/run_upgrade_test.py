@@ -13,6 +13,8 @@ Scenarios:
                 being copied: the run ends after the pause that follows the copy, with no box;
                 the image is on the appliance, the archive is not.
   old-version   the appliance comes back with its old version: the failure box's exact text.
+  full          the test build upgrades the appliance from start to finish: the success box,
+                both files byte for byte and the whole session (the x86 program's run).
   real-ftp      the files go to Debian's pyftpdlib listening on the appliance's FTP port instead
                 of the simulator's: WinInet's commands in their order, both files byte-identical.
 """
@@ -182,6 +184,15 @@ class RealSpeed(Scenario):
         print("%8.1f  whole run, program start to its end" % follower.elapsed())
 
 
+class Full(Scenario):
+    def check(self, follower, sim, package):
+        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(SUCCESS_TITLE,
+                                                                           SUCCESS_TEXT)],
+               "boxes: %s" % follower.boxes)
+        check_stored(self.failures, sim, package, ["corvane.sys", "cui.tar"])
+        check_full_session(self.failures, sim)
+
+
 class CancelConfirm(Scenario):
     def handlers(self):
         handlers = super().handlers()
@@ -316,7 +327,7 @@ class RealFtp(Scenario):
             expect(self.failures, verb not in verbs, "%s was sent" % verb)
 
 
-SCENARIOS = {"real-speed": RealSpeed, "cancel-confirm": CancelConfirm,
+SCENARIOS = {"real-speed": RealSpeed, "full": Full, "cancel-confirm": CancelConfirm,
              "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp}
 
 
