@@ -42,7 +42,7 @@ Section
     ; The plug-in has no floating-point type. On x86 the double 4.08 goes on the stack as the
     ; 64-bit integer of the same bits; an x64 installer, which would pass it in a floating-point
     ; register, uses DetectWebBrowsersPath with a Navigator request bit instead.
-    System::Call "${BROWSER}::FindNetscape(m .r1, i ${NSIS_MAX_STRLEN}, l 0x40105C28F5C28F5C) i .r0"
+    System::Call "${BROWSER}::FindNetscape(m .r1, i ${NSIS_MAX_STRLEN}, l 0x401051EB851EB852) i .r0"
     !insertmacro WriteAnswer FindNetscape
 !endif
 

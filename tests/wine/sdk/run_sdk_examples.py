@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the SDK's examples under Wine (inside scripts/wine-run) and checks their answers in a
-fresh prefix: Internet Explorer qualifies, with the server path of the architecture's registry
-view, and no Navigator is registered. C examples print their answers; the NSIS installer runs
+fresh prefix with Navigator 4.08 registered: Internet Explorer qualifies, with the server path of
+the architecture's registry view, and FindNetscape with the minimum 4.08 finds Navigator (a
+minimum that arrives even as 4.09 finds nothing). C examples print their answers; the NSIS installer runs
 silently (/S) from a folder of its own and writes them to browser-results.txt there. Every
 program must be a PE file of the architecture asked for, and must answer: a program that did not
 run prints nothing and fails the comparison."""
@@ -17,6 +18,13 @@ EXPLORER = {64: r'"C:\Program Files\Internet Explorer\iexplore.exe"',
             32: r'"C:\Program Files (x86)\Internet Explorer\iexplore.exe"'}
 MACHINE = {64: 0x8664, 32: 0x14C}
 RESULTS = "browser-results.txt"
+NAVIGATOR = r"C:\Netscape\netscape.exe"
+NAVIGATOR_CLSID = "{5F5A3E6C-0C1D-4B8E-9C2A-6E1B7F0D4A18}"
+NAVIGATOR_KEYS = [
+    (r"HKLM\SOFTWARE\Netscape\Netscape Navigator", "CurrentVersion", "4.08"),
+    (r"HKCR\Netscape.Registry\CLSID", None, NAVIGATOR_CLSID),
+    (r"HKCR\CLSID\%s\LocalServer32" % NAVIGATOR_CLSID, None, NAVIGATOR),
+]
 
 
 def expected_answers(bits, installer):
@@ -24,8 +32,17 @@ def expected_answers(bits, installer):
                "FindIE 0 " + EXPLORER[bits]]
     # The x64 NSIS example cannot pass FindNetscape's double (see detect.nsi).
     if not (installer and bits == 64):
-        answers.append("FindNetscape 1")
+        answers.append("FindNetscape 0 " + NAVIGATOR)
     return answers
+
+
+def register_navigator(bits):
+    """Navigator 4.08 in the registry view of the architecture (wine's reg is the 32-bit one)."""
+    view = ["/reg:64"] if bits == 64 else []
+    for key, value, data in NAVIGATOR_KEYS:
+        name = ["/v", value] if value else ["/ve"]
+        subprocess.run(["wine", "reg", "add", key] + name + ["/d", data, "/f"] + view,
+                       check=True, capture_output=True, timeout=120)
 
 
 def pe_machine(path):
@@ -58,6 +75,7 @@ def main():
     parser.add_argument("programs", nargs="+", help="C examples, and NSIS installers (*_nsis.exe)")
     args = parser.parse_args()
     failures = []
+    register_navigator(args.bits)
     for program in args.programs:
         installer = program.endswith("_nsis.exe")
         name = os.path.basename(program)
