@@ -16,9 +16,12 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$work" CCACHE_NOHASHDIR=1
 fi
 
+# Both clones check out the commit found now, whatever is committed meanwhile.
+commit=$(git -C "$source_tree" rev-parse HEAD)
 clones=(one another-clone-at-a-longer-path)
 for clone in "${clones[@]}"; do
-  git clone --quiet "$source_tree" "$work/$clone"
+  git clone --quiet --no-checkout "$source_tree" "$work/$clone"
+  git -C "$work/$clone" checkout --quiet "$commit"
   if ! (cd "$work/$clone" && scripts/release >"$work/$clone.log" 2>&1); then
     echo "FAILED: scripts/release in $clone:"
     tail -30 "$work/$clone.log"
