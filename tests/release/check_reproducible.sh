@@ -3,8 +3,9 @@
 # paths, and compares the results byte for byte: the same archives with the same SHA256SUMS,
 # each of which holds for its own folder. Prints both lists of sums.
 #   check_reproducible.sh SOURCE_TREE WORK_FOLDER
-# With ccache installed, the clones share its cache (their paths made relative), so the check
-# costs about a minute instead of four full builds.
+# With ccache installed, the second clone reuses the first one's compilations (their paths made
+# relative): about two and a half minutes here instead of seven. The cache hides a compiler that
+# gives other output for the same input; CCACHE_DISABLE=1 checks that too.
 set -euo pipefail
 source_tree=$1
 work=$2
