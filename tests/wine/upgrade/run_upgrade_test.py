@@ -151,7 +151,16 @@ class Scenario:
             print("%8.1f s  box %r: %r" % (seconds, title, text))
 
 
-class RealSpeed(Scenario):
+class Full(Scenario):
+    def check(self, follower, sim, package):
+        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(SUCCESS_TITLE,
+                                                                           SUCCESS_TEXT)],
+               "boxes: %s" % follower.boxes)
+        check_stored(self.failures, sim, package, ["corvane.sys", "cui.tar"])
+        check_full_session(self.failures, sim)
+
+
+class RealSpeed(Full):
     program = "shipped"
     image_bytes, archive_bytes = 316000, 158000
     limit_s = 900
@@ -166,11 +175,7 @@ class RealSpeed(Scenario):
     def check(self, follower, sim, package):
         seen = [text for _, text in follower.statuses if text]
         expect(self.failures, seen == FULL_RUN_STATUSES, "statuses seen: %s" % seen)
-        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(SUCCESS_TITLE,
-                                                                           SUCCESS_TEXT)],
-               "boxes: %s" % follower.boxes)
-        check_stored(self.failures, sim, package, ["corvane.sys", "cui.tar"])
-        check_full_session(self.failures, sim)
+        super().check(follower, sim, package)
         self.print_times(follower)
 
     def print_times(self, follower):
@@ -182,15 +187,6 @@ class RealSpeed(Scenario):
             print("%8.1f  %s" % (end - start, text))
         print("%8.1f  whole run, progress window to success box" % (marks[-1][0] - marks[0][0]))
         print("%8.1f  whole run, program start to its end" % follower.elapsed())
-
-
-class Full(Scenario):
-    def check(self, follower, sim, package):
-        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(SUCCESS_TITLE,
-                                                                           SUCCESS_TEXT)],
-               "boxes: %s" % follower.boxes)
-        check_stored(self.failures, sim, package, ["corvane.sys", "cui.tar"])
-        check_full_session(self.failures, sim)
 
 
 class CancelConfirm(Scenario):
