@@ -3,9 +3,12 @@
 
     make-pictures.py OUTPUT_FOLDER
 
-intro.bmp (110 x 84): the appliance with an upgrade arrow, for the introduction dialog.
-about.bmp (280 x 127): a banner with the appliance, a network line and the desk computer.
+intro.bmp: the appliance with an upgrade arrow, for the introduction dialog.
+about.bmp: a banner with the appliance, a network line and the desk computer, for the About box.
 program.ico (32 x 32 and 16 x 16): the upgrade arrow on the appliance's face.
+
+A picture control takes the size of its bitmap, so each bitmap is drawn at the pixel size of its
+control as the dialog template gives it in dialog units.
 """
 import struct
 import sys
@@ -21,6 +24,27 @@ WHITE = (250, 250, 250)
 SKY_TOP = (70, 120, 200)
 SKY_BOTTOM = (210, 226, 246)
 ARROW = (30, 160, 70)
+
+# Dialog base units of the dialogs' font, MS Sans Serif 8 pt at 96 dots per inch: 4 horizontal
+# dialog units are 6 pixels, 8 vertical ones 13.
+BASE_UNIT_X = 6
+BASE_UNIT_Y = 13
+
+
+def mul_div(value, numerator, denominator):
+    """Windows' MulDiv for non-negative values: the quotient rounded half up."""
+    return (value * numerator * 2 + denominator) // (denominator * 2)
+
+
+def control_pixels(width_units, height_units):
+    """The pixel size of a control of this size in dialog units, as the dialog manager makes it."""
+    return mul_div(width_units, BASE_UNIT_X, 4), mul_div(height_units, BASE_UNIT_Y, 8)
+
+
+# The picture controls: template 102's (bitmap 139) and template 100's (bitmap 135), which covers
+# the whole About box.
+INTRO_SIZE = control_pixels(110, 84)
+ABOUT_SIZE = control_pixels(280, 127)
 
 
 class Canvas:
@@ -87,29 +111,49 @@ def appliance(canvas, left, top, width, height):
         canvas.rect(x, top + 6, 2, height - 12, STEEL)
 
 
-def intro_picture():
-    canvas = Canvas(110, 84)
+class Grid:
+    """A layout drawn on a grid of fixed size, mapped onto a picture of any size."""
+
+    def __init__(self, canvas, width, height):
+        self.canvas = canvas
+        self.sx = canvas.width / width
+        self.sy = canvas.height / height
+
+    def x(self, value):
+        return round(value * self.sx)
+
+    def y(self, value):
+        return round(value * self.sy)
+
+    def rect(self, left, top, width, height, colour):
+        self.canvas.rect(self.x(left), self.y(top), self.x(width), self.y(height), colour)
+
+
+def intro_picture(width, height):
+    canvas = Canvas(width, height)
     canvas.vertical_gradient(SKY_TOP, SKY_BOTTOM)
-    appliance(canvas, 10, 52, 90, 22)
-    canvas.up_arrow(55, 8, 40, ARROW)
+    grid = Grid(canvas, 110, 84)
+    appliance(canvas, grid.x(10), grid.y(52), grid.x(90), grid.y(22))
+    canvas.up_arrow(grid.x(55), grid.y(8), grid.y(40), ARROW)
     return canvas
 
 
-def about_picture():
-    canvas = Canvas(280, 127)
+def about_picture(width, height):
+    canvas = Canvas(width, height)
     canvas.vertical_gradient(NAVY, SKY_TOP)
-    appliance(canvas, 20, 70, 110, 26)
+    grid = Grid(canvas, 280, 127)
+    appliance(canvas, grid.x(20), grid.y(70), grid.x(110), grid.y(26))
     # The desk computer: a screen on a stand.
-    canvas.rect(190, 52, 64, 44, DARK)
-    canvas.rect(194, 56, 56, 36, SKY_BOTTOM)
-    canvas.rect(216, 96, 12, 8, DARK)
-    canvas.rect(204, 104, 36, 4, DARK)
+    grid.rect(190, 52, 64, 44, DARK)
+    grid.rect(194, 56, 56, 36, SKY_BOTTOM)
+    grid.rect(216, 96, 12, 8, DARK)
+    grid.rect(204, 104, 36, 4, DARK)
     # The network between them.
-    canvas.rect(130, 82, 60, 3, WHITE)
+    grid.rect(130, 82, 60, 3, WHITE)
     for x in range(136, 186, 10):
-        canvas.disc(x, 83, 2, AMBER)
-    canvas.up_arrow(75, 14, 48, GREEN)
-    canvas.up_arrow(222, 60, 26, ARROW)
+        canvas.disc(grid.x(x), grid.y(83), grid.y(2), AMBER)
+    canvas.up_arrow(grid.x(75), grid.y(14), grid.y(48), GREEN)
+    canvas.up_arrow(grid.x(222), grid.y(60), grid.y(26), ARROW)
     return canvas
 
 
@@ -180,8 +224,8 @@ def main():
         sys.exit("usage: make-pictures.py OUTPUT_FOLDER")
     folder = Path(sys.argv[1])
     folder.mkdir(parents=True, exist_ok=True)
-    (folder / "intro.bmp").write_bytes(bmp_file(intro_picture()))
-    (folder / "about.bmp").write_bytes(bmp_file(about_picture()))
+    (folder / "intro.bmp").write_bytes(bmp_file(intro_picture(*INTRO_SIZE)))
+    (folder / "about.bmp").write_bytes(bmp_file(about_picture(*ABOUT_SIZE)))
     (folder / "program.ico").write_bytes(ico_file([icon_picture(32), icon_picture(16)]))
 
 

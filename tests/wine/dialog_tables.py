@@ -239,7 +239,8 @@ def check_template(lines, template_id):
 def check_live(lines, template_id, texts=None):
     """Problems of the robot's 'controls EXE ID' output of a live window against the table.
     texts gives the texts the program has put into controls at run time, by id. A picture
-    control takes the size of its bitmap, so only its place is compared."""
+    control takes the size of its bitmap, so its size in dialog units shows whether the bitmap
+    was drawn to the control's size."""
     from wine_support import parse_line
     texts = texts or {}
     table = TEMPLATES[template_id]
@@ -264,9 +265,7 @@ def check_live(lines, template_id, texts=None):
         wanted_text = texts.get(expected["id"], expected["text"])
         if expected["kind"] != "picture" and got["text"] != wanted_text:
             problems.append("%s: text %r" % (where, got["text"]))
-        place = _units(got["du"])
-        compared = place[:2] if expected["kind"] == "picture" else place
-        if compared != expected["du"][:len(compared)]:
+        if _units(got["du"]) != expected["du"]:
             problems.append("%s: position %s" % (where, got["du"]))
         problems += ["%s: %s" % (where, p) for p in
                      kind_problems(expected, _number(got["style"]), _number(got["exstyle"]),

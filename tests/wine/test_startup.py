@@ -255,8 +255,13 @@ class StartUpTest(unittest.TestCase):
         self.open_about_box()
         live = self.robot.do("controls", windows_path(PROGRAM), 100)
         self.assertEqual(check_live(live, 100), [])
+        _, _, box = parse_line(live[0])
         _, _, picture = parse_line(live[1])
-        self.assertEqual(picture["px"], "0,0,280,127", "the picture is bitmap 135, 280 x 127")
+        box_width, box_height = (int(v) for v in box["px"].split(",")[2:])
+        left, top, width, height = (int(v) for v in picture["px"].split(","))
+        self.assertTrue(left <= 0 and top <= 0 and left + width >= box_width and
+                        top + height >= box_height,
+                        "the picture %s covers the whole box %s" % (picture["px"], box["px"]))
         _, _, intro = self.wait_intro()
         self.assertEqual(intro["enabled"], "0", "the About box is modal over the dialog")
         self.robot.do("wait-owned", 5000, "#32770")

@@ -1,6 +1,7 @@
 #include "CRobot.h"
 
 #include "CDialogTemplate.h"
+#include "CFontProbe.h"
 #include "CRobotWords.h"
 
 #include <commctrl.h>
@@ -329,6 +330,8 @@ const char* CRobot::Help()
            "  open-file PATH ACCESS SHARE  hold PATH open (read, write, readwrite; share none,\n"
            "                             read, write, readwrite) until the robot ends\n"
            "  lock-file PATH             hold PATH open for writing with all of it locked\n"
+           "  font FACE POINTS [TEXT]    the face GDI chooses for a dialog font, its height and\n"
+           "                             average width, and the pixel size of TEXT in it\n"
            "  sleep MS | echo TEXT | help\n";
 }
 
@@ -385,7 +388,8 @@ bool CRobot::Dispatch(const Words& words)
                  {"wait-owned", &CRobot::WaitOwned},
                  {"open-file", &CRobot::OpenFile},
                  {"lock-file", &CRobot::LockFile},
-                 {"wait-class", &CRobot::WaitClass}};
+                 {"wait-class", &CRobot::WaitClass},
+                 {"font", &CRobot::Font}};
     for (const auto& entry : verbs)
         if (verb == entry.verb)
             return (this->*entry.run)(words);
@@ -1064,5 +1068,26 @@ bool CRobot::Send(const Words& words)
                              &result))
         return Fail("no answer");
     Print("result " + std::to_string(static_cast<long long>(result)));
+    return true;
+}
+
+bool CRobot::Font(const Words& words)
+{
+    long long points = 0;
+    if (words.size() < 3 || !Number(words, 2, points) || points <= 0)
+        return Fail("usage: font FACE POINTS [TEXT]");
+    const CFontProbe font(words[1], static_cast<int>(points));
+    std::string reason;
+    if (!font.Ready(reason))
+        return Fail(reason);
+    std::string face;
+    TEXTMETRICA metrics = {};
+    SIZE extent = {};
+    const std::string text = words.size() > 3 ? words[3] : std::string();
+    if (!font.ChosenFace(face) || !font.Metrics(metrics) || !font.Extent(text, extent))
+        return Fail("GDI gave no answer for the font");
+    Print("font face=" + CRobotWords::Quote(face) + " height=" + std::to_string(metrics.tmHeight) +
+          " average=" + std::to_string(metrics.tmAveCharWidth) +
+          " extent=" + std::to_string(extent.cx) + "," + std::to_string(extent.cy));
     return true;
 }

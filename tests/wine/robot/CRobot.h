@@ -56,6 +56,7 @@ private:
     bool OpenFile(const Words& words);
     bool LockFile(const Words& words);
     bool WaitClass(const Words& words);
+    bool Font(const Words& words);
 
     // The control of the current window named by words[index] ("window" or 0: the window itself).
     bool Target(const Words& words, size_t index, HWND& target);
