@@ -104,7 +104,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
             view.TickTaken();
             model.OnTimer();
         }
-        view.RefreshElapsed();
+        view.Flush();
     }
     return upgraded ? kUpgraded : kNotUpgraded;
 }

@@ -76,6 +76,8 @@ CTerminalConsole::CSection::~CSection()
 {
     const std::lock_guard<std::mutex> lock(m_console.m_stateMutex);
     m_console.m_bInSection = false;
+    m_console.WriteLocked(m_console.m_pendingLines);
+    m_console.m_pendingLines.clear();
     if (!m_console.m_progress.empty())
         m_console.DrawLocked();
 }
@@ -101,20 +103,26 @@ CTerminalConsole::ReadResult CTerminalConsole::ReadLine(std::string& line, bool 
                                                         CPipe& interrupt)
 {
     line.clear();
+    ReadResult result = ReadResult::EndOfInput;
     if (TakeBufferedLine(line))
-        return ReadResult::Line;
-    if (m_bInputEnded)
-        return ReadResult::EndOfInput;
-    std::optional<CNoEcho> quiet;
-    if (!echo && m_bInputTerminal)
-        quiet.emplace(m_inputFd);
-    const ReadResult result = WaitForLine(line, interrupt);
+        result = ReadResult::Line;
+    else if (!m_bInputEnded)
+        result = WaitWithEcho(line, echo, interrupt);
     // The terminal echoed a typed line with its end; in every other case the next text would
     // follow on the prompt's line. Input from a pipe is shown as if typed.
     if (result == ReadResult::Line && m_bInputTerminal && echo)
         return result;
     Write((result == ReadResult::Line && echo ? line : std::string()) + "\n");
     return result;
+}
+
+CTerminalConsole::ReadResult CTerminalConsole::WaitWithEcho(std::string& line, bool echo,
+                                                            CPipe& interrupt)
+{
+    std::optional<CNoEcho> quiet;
+    if (!echo && m_bInputTerminal)
+        quiet.emplace(m_inputFd);
+    return WaitForLine(line, interrupt);
 }
 
 CTerminalConsole::ReadResult CTerminalConsole::WaitForLine(std::string& line, CPipe& interrupt)
@@ -184,6 +192,15 @@ void CTerminalConsole::DrawProgress(std::vector<std::string> lines)
     m_progress = std::move(lines);
     if (!m_bInSection)
         DrawLocked();
+}
+
+void CTerminalConsole::PrintProgress(const std::string& line)
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_bInSection)
+        m_pendingLines += line + "\n";
+    else
+        WriteLocked(line + "\n");
 }
 
 void CTerminalConsole::DrawLocked()

@@ -55,6 +55,8 @@ public:
 
     // The progress block's lines, redrawn in place unless a section holds the terminal.
     void DrawProgress(std::vector<std::string> lines);
+    // A plain line of progress; while a section holds the terminal it waits for its end.
+    void PrintProgress(const std::string& line);
 
 private:
     class CReading;
@@ -62,6 +64,7 @@ private:
     void WriteLocked(const std::string& text);
     void DrawLocked();
     bool TakeBufferedLine(std::string& line);
+    ReadResult WaitWithEcho(std::string& line, bool echo, CPipe& interrupt);
     ReadResult WaitForLine(std::string& line, CPipe& interrupt);
     std::size_t Width() const;
 
@@ -75,6 +78,7 @@ private:
     bool m_bInSection = false;
     bool m_bPromptReading = false;
     std::vector<std::string> m_progress;
+    std::string m_pendingLines;
     std::size_t m_nDrawnLines = 0;
 
     // Touched only by the reader, which holds a section.

@@ -101,9 +101,9 @@ void CTerminalProgressView::ShowTexts(const std::string& status, const std::stri
 void CTerminalProgressView::PrintChanges()
 {
     if (m_status != m_printedStatus)
-        m_console.Write(m_status + "\n");
+        m_console.PrintProgress(m_status);
     if (m_note != m_printedNote && !m_note.empty())
-        m_console.Write(m_note + "\n");
+        m_console.PrintProgress(m_note);
     m_printedStatus = m_status;
     m_printedNote = m_note;
 }
@@ -135,6 +135,7 @@ void CTerminalProgressView::ShowNormal() {}
 void CTerminalProgressView::Repaint()
 {
     Draw();
+    Flush();
 }
 
 bool CTerminalProgressView::ConfirmCancel()
@@ -151,10 +152,10 @@ std::optional<CTerminalProgressView::Clock::time_point> CTerminalProgressView::N
     return m_opened + std::chrono::seconds(ElapsedSeconds() + 1);
 }
 
-void CTerminalProgressView::RefreshElapsed()
+void CTerminalProgressView::Flush()
 {
-    if (m_console.IsOutputTerminal() && ElapsedSeconds() != m_nShownSeconds)
-        Draw();
+    if (m_console.IsOutputTerminal() && (m_bDirty || ElapsedSeconds() != m_nShownSeconds))
+        Redraw();
 }
 
 long CTerminalProgressView::ElapsedSeconds() const
@@ -187,10 +188,15 @@ std::vector<std::string> CTerminalProgressView::Lines() const
     return {heading, Draw(m_overall), Centred(m_status, width), Draw(m_step), m_note};
 }
 
+// Changes are drawn together when the loop flushes them, not one redraw for each.
 void CTerminalProgressView::Draw()
 {
-    if (!m_console.IsOutputTerminal())
-        return;
+    m_bDirty = true;
+}
+
+void CTerminalProgressView::Redraw()
+{
+    m_bDirty = false;
     m_nShownSeconds = ElapsedSeconds();
     m_console.DrawProgress(Lines());
 }

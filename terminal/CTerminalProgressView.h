@@ -44,8 +44,8 @@ public:
     void TickTaken();
     // When the elapsed time on the screen next changes; empty when it is not shown.
     std::optional<Clock::time_point> NextRedraw() const;
-    // Redraws the block when the elapsed time shown has changed.
-    void RefreshElapsed();
+    // Redraws the block when something on it has changed, the elapsed time included.
+    void Flush();
 
     // The lines of the block as drawn now.
     std::vector<std::string> Lines() const;
@@ -63,6 +63,7 @@ private:
     static void Delta(Bar& bar, int amount);
     static std::string Draw(const Bar& bar);
     void Draw();
+    void Redraw();
     void PrintChanges();
     long ElapsedSeconds() const;
 
@@ -78,5 +79,6 @@ private:
     std::string m_printedNote;
     std::optional<Clock::time_point> m_nextTick;
     long m_nShownSeconds = -1;
+    bool m_bDirty = false;
     bool m_bCancelEnabled = false;
 };
