@@ -220,6 +220,20 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertNotIn("corvane\n", result.stdout.replace("Name: admin\n", ""))
         self.check_full_run_received(sim)
 
+    def test_appliance_outside_the_subnet_gets_a_host_route(self):
+        # The gateway is the appliance's second address, so the route still leads to it.
+        gateway = "192.168.42.243"
+        sim = self.start_simulator("gateway = %s\nmask = 255.255.255.255\n" % gateway)
+        self.addCleanup(subprocess.run, ["ip", "route", "del", sim.address + "/32"],
+                        stderr=subprocess.DEVNULL)
+        result = subprocess.run([PROGRAM], cwd=self.package, input="\nadmin\ncorvane\n\n",
+                                text=True, capture_output=True, timeout=LIMIT_S)
+        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
+        route = subprocess.run(["ip", "route", "show", sim.address + "/32"], text=True,
+                               capture_output=True, check=True).stdout
+        self.assertIn("%s via %s dev eth0" % (sim.address, gateway), route)
+        self.check_full_run_received(sim)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
