@@ -148,9 +148,20 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertIn("[%s]" % us.VERIFY, output)
         self.assertIn("The Corvane with version %s was found on your network. Click upgrade to "
                       "upgrade it to version %s." % (OLD, NEW), output)
-        self.assertNotIn("corvane\n", output.replace("Password: corvane", ""),
-                         "the password was echoed")
+        self.assertIn("Password: \n", output)
+        self.assertNotIn("Password: corvane", output, "the password was echoed")
         self.check_full_run_received(sim)
+
+    def test_ctrl_c_at_the_login_cancels_it(self):
+        sim = self.start_simulator()
+        run = TerminalRun(self.package)
+        del run.prompts["Name: "]
+        status, output = run.answer_until_end([("Name: ", run.child.sendintr)])
+        self.assertEqual(status, 1, output[-2000:])
+        self.assertIn("[Corvane login - cancel requested]\nTurn the Corvane off, then on again.\n",
+                      ANSI.sub("", output))
+        self.assertFalse(sim.records("cmd", "username"), "a name was sent")
+        self.assertFalse(sim.records("cmd", "command"), "a command was sent")
 
     def test_old_version_after_the_restart_fails(self):
         sim = self.start_simulator("version_after = %s\n" % OLD)
