@@ -74,12 +74,26 @@ CTerminalConsole::CSection::CSection(CTerminalConsole& console)
 
 CTerminalConsole::CSection::~CSection()
 {
-    const std::lock_guard<std::mutex> lock(m_console.m_stateMutex);
-    m_console.m_bInSection = false;
-    m_console.WriteLocked(m_console.m_pendingLines);
-    m_console.m_pendingLines.clear();
-    if (!m_console.m_progress.empty())
-        m_console.DrawLocked();
+    m_console.EndSection();
+}
+
+// The progress held back during a section follows it; a destructor must not throw, so a
+// terminal that can no longer be written is reported here.
+void CTerminalConsole::EndSection() noexcept
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_bInSection = false;
+    try
+    {
+        WriteLocked(m_pendingLines);
+        m_pendingLines.clear();
+        if (!m_progress.empty())
+            DrawLocked();
+    }
+    catch (const std::system_error& error)
+    {
+        std::fprintf(stderr, "corvane-upgrade: %s\n", error.what());
+    }
 }
 
 CTerminalConsole::CTerminalConsole(int inputFd, int outputFd)

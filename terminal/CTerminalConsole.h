@@ -61,6 +61,7 @@ public:
 private:
     class CReading;
 
+    void EndSection() noexcept;
     void WriteLocked(const std::string& text);
     void DrawLocked();
     bool TakeBufferedLine(std::string& line);
