@@ -10,6 +10,9 @@
 namespace
 {
 const char kHeading[] = "Upgrading Corvane";
+// A bar with its brackets; the heading holds its text and the elapsed time "hh:mm:ss".
+constexpr std::size_t kLineWidth = CTerminalProgressView::kBarWidth + 2;
+static_assert(kLineWidth > sizeof kHeading + 8, "the heading fits the line");
 
 std::string Centred(const std::string& text, std::size_t width)
 {
@@ -49,25 +52,25 @@ void CTerminalProgressView::Delta(Bar& bar, int amount)
 void CTerminalProgressView::SetOverallRange(int lower, int upper)
 {
     SetRange(m_overall, lower, upper);
-    Draw();
+    Invalidate();
 }
 
 void CTerminalProgressView::DeltaOverallPos(int amount)
 {
     Delta(m_overall, amount);
-    Draw();
+    Invalidate();
 }
 
 void CTerminalProgressView::SetOverallPos(int position)
 {
     m_overall.position = position;
-    Draw();
+    Invalidate();
 }
 
 void CTerminalProgressView::SetStepRange(int lower, int upper)
 {
     SetRange(m_step, lower, upper);
-    Draw();
+    Invalidate();
 }
 
 void CTerminalProgressView::GetStepRange(int& lower, int& upper)
@@ -79,13 +82,13 @@ void CTerminalProgressView::GetStepRange(int& lower, int& upper)
 void CTerminalProgressView::DeltaStepPos(int amount)
 {
     Delta(m_step, amount);
-    Draw();
+    Invalidate();
 }
 
 void CTerminalProgressView::SetStepPos(int position)
 {
     m_step.position = position;
-    Draw();
+    Invalidate();
 }
 
 void CTerminalProgressView::ShowTexts(const std::string& status, const std::string& note)
@@ -93,7 +96,7 @@ void CTerminalProgressView::ShowTexts(const std::string& status, const std::stri
     m_status = status;
     m_note = note;
     if (m_console.IsOutputTerminal())
-        Draw();
+        Invalidate();
     else
         PrintChanges();
 }
@@ -134,7 +137,7 @@ void CTerminalProgressView::ShowNormal() {}
 
 void CTerminalProgressView::Repaint()
 {
-    Draw();
+    Invalidate();
     Flush();
 }
 
@@ -164,7 +167,7 @@ long CTerminalProgressView::ElapsedSeconds() const
         std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_opened).count());
 }
 
-std::string CTerminalProgressView::Draw(const Bar& bar)
+std::string CTerminalProgressView::BarText(const Bar& bar)
 {
     const int span = bar.upper - bar.lower;
     int filled = 0;
@@ -177,19 +180,14 @@ std::string CTerminalProgressView::Draw(const Bar& bar)
 
 std::vector<std::string> CTerminalProgressView::Lines() const
 {
-    const std::size_t width = kBarWidth + 2;
     const std::string elapsed = ClockText(ElapsedSeconds());
-    std::string heading = kHeading;
-    heading += std::string(width > heading.size() + elapsed.size()
-                               ? width - heading.size() - elapsed.size()
-                               : 1,
-                           ' ') +
-               elapsed;
-    return {heading, Draw(m_overall), Centred(m_status, width), Draw(m_step), m_note};
+    const std::string heading =
+        kHeading + std::string(kLineWidth - (sizeof kHeading - 1) - elapsed.size(), ' ') + elapsed;
+    return {heading, BarText(m_overall), Centred(m_status, kLineWidth), BarText(m_step), m_note};
 }
 
 // Changes are drawn together when the loop flushes them, not one redraw for each.
-void CTerminalProgressView::Draw()
+void CTerminalProgressView::Invalidate()
 {
     m_bDirty = true;
 }

@@ -61,8 +61,8 @@ private:
 
     static void SetRange(Bar& bar, int lower, int upper);
     static void Delta(Bar& bar, int amount);
-    static std::string Draw(const Bar& bar);
-    void Draw();
+    static std::string BarText(const Bar& bar);
+    void Invalidate();
     void Redraw();
     void PrintChanges();
     long ElapsedSeconds() const;
