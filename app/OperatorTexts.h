@@ -4,6 +4,8 @@
 // show: the Windows windows and the terminal's prompts.
 namespace texts
 {
+// The program's own message boxes are titled with this and the kind of failure.
+inline constexpr char kTitlePrefix[] = "Corvane upgrade utility - ";
 inline constexpr char kIntroPrefix[] =
     "This utility will upgrade your Corvane software to version ";
 inline constexpr char kNoModem[] =

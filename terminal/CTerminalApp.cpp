@@ -17,7 +17,6 @@
 
 namespace
 {
-const char kTitlePrefix[] = "Corvane upgrade utility - ";
 const char kIntroCaption[] = "Corvane Upgrade Utility";
 const char kIntroIdle[] =
     "Make sure your Corvane's Current Status is idle before continuing.  If not idle, wait for "
@@ -67,7 +66,7 @@ bool CTerminalApp::CheckSingleInstance()
     case CInstanceLock::Result::Failed:
         break;
     }
-    m_operator.ShowMessage(texts::kNoModem, std::string(kTitlePrefix) + texts::kNoModemKind,
+    m_operator.ShowMessage(texts::kNoModem, std::string(texts::kTitlePrefix) + texts::kNoModemKind,
                            box::kOk);
     return false;
 }
