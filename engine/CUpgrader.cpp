@@ -36,8 +36,13 @@ bool CUpgrader::InitInstance()
         Post(WM_UPGRADE_FAILED);
         return false;
     }
-    Post(RunUpgrade() != 0 ? WM_UPGRADE_DONE : WM_UPGRADE_FAILED);
+    RunAndReport();
     return false;
+}
+
+void CUpgrader::RunAndReport()
+{
+    Post(RunUpgrade() != 0 ? WM_UPGRADE_DONE : WM_UPGRADE_FAILED);
 }
 
 int CUpgrader::RunUpgrade()

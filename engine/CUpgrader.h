@@ -17,6 +17,10 @@ public:
     // The whole work of the thread; always false (the thread then ends).
     bool InitInstance();
 
+    // The upgrade run and its final notification, without the browser prerequisite: for a front
+    // end on a desk that has no Internet Explorer to check.
+    void RunAndReport();
+
     // 1 when the appliance reports the package version after the upgrade, else 0.
     int RunUpgrade();
 
