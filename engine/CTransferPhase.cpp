@@ -1,6 +1,7 @@
 #include "engine/CTransferPhase.h"
 
 #include "engine/CCopyEstimate.h"
+#include "engine/CFtpWatchdog.h"
 #include "engine/CUpgrader.h"
 #include "engine/RunMessages.h"
 #include "engine/UpgradeMessages.h"
@@ -133,15 +134,20 @@ std::unique_ptr<IFtpConnection> CTransferPhase::OpenConnection(const char* fileN
     std::string password;
     m_upgrader.CopyUserName(user);
     m_upgrader.CopyPassword(password);
+    const std::string cannotConnect = CannotConnectFtpText(fileName);
+    CFtpWatchdog watchdog(m_upgrader.Ports().clock, [this, &cannotConnect]
+                          { m_upgrader.EndWithFailure(cannotConnect.c_str()); });
     try
     {
-        return m_internet.OpenFtp(m_upgrader.m_szAddress, WithoutTrailingWhiteSpace(user),
-                                  WithoutTrailingWhiteSpace(password));
+        std::unique_ptr<IFtpConnection> connection =
+            m_internet.OpenFtp(m_upgrader.m_szAddress, WithoutTrailingWhiteSpace(user),
+                               WithoutTrailingWhiteSpace(password));
+        return watchdog.Stop() ? nullptr : std::move(connection);
     }
     catch (const CInternetError&)
     {
-        m_upgrader.ShowFailure(CannotConnectFtpText(fileName).c_str(),
-                               run_messages::kInternalError);
+        if (!watchdog.Stop())
+            m_upgrader.ShowFailure(cannotConnect.c_str(), run_messages::kInternalError);
         return nullptr;
     }
 }
@@ -156,7 +162,13 @@ bool CTransferPhase::GetSize(const char* localName, std::int32_t& size)
 
 bool CTransferPhase::Put(IFtpConnection& connection, const char* fileName)
 {
-    if (connection.PutFile(fileName, fileName))
+    CFtpWatchdog watchdog(m_upgrader.Ports().clock,
+                          [this] { m_upgrader.EndWithFailure(kCannotPut); });
+    const bool put =
+        connection.PutFile(fileName, fileName, [&watchdog] { watchdog.NoteProgress(); });
+    if (watchdog.Stop())
+        return false;
+    if (put)
         return true;
     m_upgrader.ShowFailure(kCannotPut, run_messages::kInternalError);
     return false;
