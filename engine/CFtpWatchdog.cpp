@@ -12,7 +12,7 @@ constexpr int kLookEveryMs = 100;
 
 CFtpWatchdog::CFtpWatchdog(IClock& clock, std::function<void()> giveUp)
     : m_clock(clock), m_giveUp(std::move(giveUp)), m_lastProgress(clock.TickCount()),
-      m_thread(&CFtpWatchdog::Watch, this)
+      m_quietLimit(ftp_bounds::kStalledMs), m_thread(&CFtpWatchdog::Watch, this)
 {
 }
 
@@ -21,8 +21,10 @@ CFtpWatchdog::~CFtpWatchdog()
     Stop();
 }
 
-void CFtpWatchdog::NoteProgress()
+void CFtpWatchdog::NoteProgress(std::uint32_t extraQuietMs)
 {
+    // The limit before the mark: a longer limit is in place by the time the watch sees the mark.
+    m_quietLimit = ftp_bounds::kStalledMs + extraQuietMs;
     m_lastProgress = m_clock.TickCount();
 }
 
@@ -37,14 +39,13 @@ bool CFtpWatchdog::Stop()
 
 void CFtpWatchdog::Watch()
 {
-    const std::uint32_t limit = ftp_bounds::kStalledMs;
     while (m_state == State::Watching)
     {
         m_clock.Sleep(kLookEveryMs);
         // The progress mark is read before the clock, so that it is never the later of the two;
         // the unsigned difference is right across the tick count's wrap as well.
         const std::uint32_t lastProgress = m_lastProgress;
-        if (m_clock.TickCount() - lastProgress < limit)
+        if (m_clock.TickCount() - lastProgress < m_quietLimit)
             continue;
         // Only one side decides: the call returning (Stop) or the watch giving up.
         State watching = State::Watching;

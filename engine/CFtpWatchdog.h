@@ -21,8 +21,9 @@ public:
     CFtpWatchdog(const CFtpWatchdog&) = delete;
     CFtpWatchdog& operator=(const CFtpWatchdog&) = delete;
 
-    // The watched call moved data: its quiet time starts anew.
-    void NoteProgress();
+    // The watched call moved data: its quiet time starts anew, and may last extraQuietMs beyond
+    // the stall limit (for a wait that is known to show no progress of its own).
+    void NoteProgress(std::uint32_t extraQuietMs = 0);
 
     // The watched call returned: ends the watch. True when the watchdog had already given up,
     // and so reported the failure; the caller then must not report it again. Waits while the
@@ -42,6 +43,7 @@ private:
     IClock& m_clock;
     std::function<void()> m_giveUp;
     std::atomic<std::uint32_t> m_lastProgress;
+    std::atomic<std::uint32_t> m_quietLimit;
     std::atomic<State> m_state{State::Watching};
     std::thread m_thread;
 };

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -32,6 +33,19 @@ std::string CannotConnectFtpText(const char* fileName)
 {
     return std::string("Cannot open an FTP connection to the Corvane to copy the file ") +
            fileName + ". Check the cables and try running the Corvane upgrade utility again.";
+}
+
+// Once the whole file is handed to the system, what its buffers still hold drains over the link
+// before the server answers, and nothing shows it moving: a slow link can take minutes there.
+// That wait is allowed, beyond the stall limit, four times the copy's estimated time (a link
+// four times slower than the estimate assumes).
+constexpr std::uint32_t kDrainEstimateFactor = 4;
+constexpr std::uint32_t kMsPerSecond = 1000;
+
+std::uint32_t DrainAllowanceMs(std::int32_t size)
+{
+    const long seconds = std::max(0L, CCopyEstimate::CopySeconds(size));
+    return static_cast<std::uint32_t>(seconds) * kDrainEstimateFactor * kMsPerSecond;
 }
 
 // The FTP logins take the command session's credentials without their line feed.
@@ -162,10 +176,16 @@ bool CTransferPhase::GetSize(const char* localName, std::int32_t& size)
 
 bool CTransferPhase::Put(IFtpConnection& connection, const char* fileName)
 {
+    // The size was read for the estimate just before; should it fail now, no drain is allowed
+    // for, and the put, which reads the same file, fails by itself.
+    std::int32_t size = 0;
+    m_upgrader.Ports().files.GetSize(fileName, size);
+    const std::uint32_t drainMs = DrainAllowanceMs(size);
     CFtpWatchdog watchdog(m_upgrader.Ports().clock,
                           [this] { m_upgrader.EndWithFailure(kCannotPut); });
-    const bool put =
-        connection.PutFile(fileName, fileName, [&watchdog] { watchdog.NoteProgress(); });
+    const auto noteProgress = [&watchdog, size, drainMs](std::int64_t sent)
+    { watchdog.NoteProgress(sent >= size ? drainMs : 0); };
+    const bool put = connection.PutFile(fileName, fileName, noteProgress);
     if (watchdog.Stop())
         return false;
     if (put)

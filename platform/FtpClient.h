@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -32,9 +33,10 @@ class IFtpConnection
 public:
     virtual ~IFtpConnection() = default;
     // Binary upload of a local file of the working folder; true on success. onProgress is
-    // called, on the caller's thread, each time some of the file's data has gone out.
+    // called, on the caller's thread, each time more of the file has been handed to the
+    // system for sending, with the bytes handed over so far.
     virtual bool PutFile(const std::string& localName, const std::string& remoteName,
-                         const std::function<void()>& onProgress) = 0;
+                         const std::function<void(std::int64_t)>& onProgress) = 0;
     virtual void Close() = 0;
 };
 

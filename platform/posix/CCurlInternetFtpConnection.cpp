@@ -18,7 +18,7 @@ struct FileCloser
 // The caller's progress callback, told each time more of the upload has gone out.
 struct UploadProgress
 {
-    const std::function<void()>& onProgress;
+    const std::function<void(std::int64_t)>& onProgress;
     curl_off_t sent = 0;
 };
 
@@ -28,7 +28,7 @@ int ReportUploadProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_of
     if (uploaded > progress->sent)
     {
         progress->sent = uploaded;
-        progress->onProgress();
+        progress->onProgress(uploaded);
     }
     return 0;
 }
@@ -97,7 +97,7 @@ void CCurlInternetFtpConnection::Login(const std::string& user, const std::strin
 
 bool CCurlInternetFtpConnection::PutFile(const std::string& localName,
                                          const std::string& remoteName,
-                                         const std::function<void()>& onProgress)
+                                         const std::function<void(std::int64_t)>& onProgress)
 {
     if (!m_curl)
         return false;

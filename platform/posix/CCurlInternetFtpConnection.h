@@ -19,7 +19,7 @@ public:
     void Login(const std::string& user, const std::string& password);
 
     bool PutFile(const std::string& localName, const std::string& remoteName,
-                 const std::function<void()>& onProgress) override;
+                 const std::function<void(std::int64_t)>& onProgress) override;
     void Close() override;
 
 private:

@@ -10,9 +10,10 @@ constexpr DWORD_PTR kContext = 1;
 constexpr DWORD kPieceSize = 8192;
 
 // Copies the whole local file to the open upload; false on a read or write failure.
-bool SendFile(HANDLE file, HINTERNET upload, const std::function<void()>& onProgress)
+bool SendFile(HANDLE file, HINTERNET upload, const std::function<void(std::int64_t)>& onProgress)
 {
     char piece[kPieceSize];
+    std::int64_t sent = 0;
     for (;;)
     {
         DWORD read = 0;
@@ -23,7 +24,8 @@ bool SendFile(HANDLE file, HINTERNET upload, const std::function<void()>& onProg
         DWORD written = 0;
         if (!InternetWriteFile(upload, piece, read, &written) || written != read)
             return false;
-        onProgress();
+        sent += written;
+        onProgress(sent);
     }
 }
 
@@ -42,7 +44,7 @@ bool LastReplyIsPositive()
 CWinInetFtpConnection::CWinInetFtpConnection(HINTERNET connection) : m_connection(connection) {}
 
 bool CWinInetFtpConnection::PutFile(const std::string& localName, const std::string& remoteName,
-                                    const std::function<void()>& onProgress)
+                                    const std::function<void(std::int64_t)>& onProgress)
 {
     if (!m_connection)
         return false;

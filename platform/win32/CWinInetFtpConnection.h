@@ -11,7 +11,7 @@ public:
     explicit CWinInetFtpConnection(HINTERNET connection);
 
     bool PutFile(const std::string& localName, const std::string& remoteName,
-                 const std::function<void()>& onProgress) override;
+                 const std::function<void(std::int64_t)>& onProgress) override;
     void Close() override;
 
 private:

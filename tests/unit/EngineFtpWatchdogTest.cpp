@@ -85,6 +85,27 @@ TEST_F(FtpWatchdogTest, ACallThatStopsMovingIsGivenUpALimitAfterItsLastProgress)
     EXPECT_TRUE(watchdog.Stop());
 }
 
+TEST_F(FtpWatchdogTest, AQuietStretchAnnouncedWithProgressMayLastThatMuchLonger)
+{
+    struct Case
+    {
+        const char* what;
+        int quietMs;
+        int giveUps;
+    };
+    const int extraMs = ftp_bounds::kStalledMs;
+    for (const Case& c : {Case{"within the longer limit", 3 * ftp_bounds::kStalledMs / 2, 0},
+                          Case{"past the longer limit", 3 * ftp_bounds::kStalledMs, 1}})
+    {
+        giveUps = 0;
+        CFtpWatchdog watchdog(clock, CountGiveUp());
+        watchdog.NoteProgress(extraMs);
+        SpendInCall(watchdog, c.quietMs);
+        EXPECT_EQ(watchdog.Stop(), c.giveUps == 1) << c.what;
+        EXPECT_EQ(giveUps, c.giveUps) << c.what;
+    }
+}
+
 TEST_F(FtpWatchdogTest, AWatchdogLeftWithoutStopEndsItsWatch)
 {
     {
