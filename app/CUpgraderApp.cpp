@@ -21,6 +21,9 @@ const char kTitlePrefix[] = "Corvane upgrade utility - ";
 const char kNoProgressWindow[] =
     "Could not create upgrade dialog box. Your computer memory may be low. Restart the computer "
     "and run the Corvane upgrade utility again.";
+const char kNoWorker[] =
+    "Cannot start the upgrade. Your computer memory may be low. Restart the computer and run the "
+    "Corvane upgrade utility again.";
 } // namespace
 
 CUpgraderApp::CUpgraderApp() = default;
@@ -55,8 +58,11 @@ bool CUpgraderApp::InitInstance()
     m_pProgressDlg->PrepareBars();
     ShowWindow(m_pProgressDlg->Handle(), SW_SHOWNORMAL);
     UpdateWindow(m_pProgressDlg->Handle());
-    StartWorker();
-    RunMessageLoop();
+    // Without its worker the window would wait for a notification that never comes.
+    if (StartWorker())
+        RunMessageLoop();
+    else
+        ShowFailure(kNoWorker, "Cannot start upgrade");
     if (m_pProgressDlg)
         CloseProgressWindow();
     return false;
@@ -103,10 +109,11 @@ bool CUpgraderApp::CreateProgressWindow()
     return true;
 }
 
-void CUpgraderApp::StartWorker()
+bool CUpgraderApp::StartWorker()
 {
     m_pWorkerThread =
         CWorkerThread::Begin(std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested));
+    return m_pWorkerThread != nullptr;
 }
 
 void CUpgraderApp::RunMessageLoop()
