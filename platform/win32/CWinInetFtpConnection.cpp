@@ -29,15 +29,17 @@ bool SendFile(HANDLE file, HINTERNET upload, const std::function<void(std::int64
     }
 }
 
-// Whether the server's last reply on this thread's WinInet is a positive completion (2xx).
-bool LastReplyIsPositive()
+// Whether the server's last reply on this thread's WinInet refuses the upload (4xx or 5xx). WinInet
+// here reads the server's verdict when the upload is closed; where a WinInet leaves the
+// preliminary 150 as the last reply instead, that reply does not count against the upload.
+bool LastReplyIsNegative()
 {
     DWORD error = 0;
     char reply[512] = {};
     DWORD length = sizeof reply;
-    if (!InternetGetLastResponseInfoA(&error, reply, &length))
+    if (!InternetGetLastResponseInfoA(&error, reply, &length) || length == 0)
         return false;
-    return length > 0 && reply[0] == '2';
+    return reply[0] == '4' || reply[0] == '5';
 }
 } // namespace
 
@@ -60,8 +62,8 @@ bool CWinInetFtpConnection::PutFile(const std::string& localName, const std::str
     if (!upload || !SendFile(file.Get(), upload.Get(), onProgress))
         return false;
     // Closing the upload ends the data connection and reads the server's verdict on it, which
-    // the close itself does not report: the upload failed unless that reply is positive.
-    return upload.Close() && LastReplyIsPositive();
+    // the close itself does not report: a refusing verdict fails the upload.
+    return upload.Close() && !LastReplyIsNegative();
 }
 
 void CWinInetFtpConnection::Close()
