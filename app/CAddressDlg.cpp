@@ -1,16 +1,8 @@
 #include "app/CAddressDlg.h"
 
+#include "app/OperatorTexts.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
-
-namespace
-{
-const char kEnterAddress[] = "Please enter the IP address of your Corvane, then click OK.";
-const char kEnterAddressTitle[] = "Corvane upgrade utility - Enter IP address";
-const char kConfirmCancel[] = "Canceling may result in the Corvane becoming unusable. Are you "
-                              "sure you want to cancel the upgrade of this Corvane?";
-const char kConfirmCancelTitle[] = "Corvane upgrade utility - user requested cancel";
-} // namespace
 
 CAddressDlg::CAddressDlg(HWND parent) : CDialogBase(IDD_GET_ADDRESS, parent) {}
 
@@ -24,7 +16,7 @@ void CAddressDlg::OnOK()
     UpdateData(true);
     if (m_strAddress.empty())
     {
-        ShowBox(kEnterAddress, kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
+        ShowBox(texts::kEnterAddress, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
         return;
     }
     CDialogBase::OnOK();
@@ -32,7 +24,8 @@ void CAddressDlg::OnOK()
 
 void CAddressDlg::OnCancel()
 {
-    if (ShowBox(kConfirmCancel, kConfirmCancelTitle, MB_YESNO | MB_SETFOREGROUND) == IDNO)
+    if (ShowBox(texts::kConfirmCancel, texts::kConfirmCancelTitle, MB_YESNO | MB_SETFOREGROUND) ==
+        IDNO)
         return;
     CDialogBase::OnCancel();
 }

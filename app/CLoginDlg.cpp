@@ -1,15 +1,8 @@
 #include "app/CLoginDlg.h"
 
+#include "app/OperatorTexts.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
-
-namespace
-{
-const char kMissingName[] = "You must enter a username.";
-const char kMissingNameTitle[] = "Corvane login - Missing username";
-const char kRestartAppliance[] = "Turn the Corvane off, then on again.";
-const char kRestartApplianceTitle[] = "Corvane login - cancel requested";
-} // namespace
 
 CLoginDlg::CLoginDlg(HWND parent) : CDialogBase(IDD_LOGIN, parent) {}
 
@@ -26,7 +19,7 @@ void CLoginDlg::OnOK()
     UpdateData(true);
     if (m_strName.empty())
     {
-        ShowBox(kMissingName, kMissingNameTitle, MB_OK | MB_SETFOREGROUND);
+        ShowBox(texts::kMissingName, texts::kMissingNameTitle, MB_OK | MB_SETFOREGROUND);
         return;
     }
     CDialogBase::OnOK();
@@ -34,6 +27,6 @@ void CLoginDlg::OnOK()
 
 void CLoginDlg::OnCancel()
 {
-    ShowBox(kRestartAppliance, kRestartApplianceTitle, MB_OK | MB_SETFOREGROUND);
+    ShowBox(texts::kRestartAppliance, texts::kRestartApplianceTitle, MB_OK | MB_SETFOREGROUND);
     CDialogBase::OnCancel();
 }

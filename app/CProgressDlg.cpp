@@ -1,6 +1,7 @@
 #include "app/CProgressDlg.h"
 
 #include "app/CUpgraderApp.h"
+#include "app/OperatorTexts.h"
 #include "app/TimeScale.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
@@ -9,10 +10,6 @@ namespace
 {
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTickMs = 1000 / kTimeScale;
-
-const char kConfirmCancel[] = "Canceling may result in the Corvane becoming unusable. Are you "
-                              "sure you want to cancel the upgrade of this Corvane?";
-const char kConfirmCancelTitle[] = "Corvane upgrade utility - user requested cancel";
 } // namespace
 
 CProgressDlg::CProgressDlg() : CDialogBase(IDD_PROGRESS), m_model(*this) {}
@@ -116,5 +113,6 @@ void CProgressDlg::Repaint()
 
 bool CProgressDlg::ConfirmCancel()
 {
-    return ShowBox(kConfirmCancel, kConfirmCancelTitle, MB_YESNO | MB_SETFOREGROUND) == IDYES;
+    return ShowBox(texts::kConfirmCancel, texts::kConfirmCancelTitle,
+                   MB_YESNO | MB_SETFOREGROUND) == IDYES;
 }

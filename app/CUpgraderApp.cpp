@@ -4,6 +4,7 @@
 #include "app/CNotificationText.h"
 #include "app/CProgressDlg.h"
 #include "app/CUpgraderThread.h"
+#include "app/OperatorTexts.h"
 #include "engine/CPackageFiles.h"
 #include "engine/UpgradeMessages.h"
 #include "platform/Socket.h"
@@ -17,14 +18,12 @@ const char kInstanceMapName[] = "UpgraderTestMap";
 constexpr DWORD kInstanceMapSize = 32;
 
 const char kTitlePrefix[] = "Corvane upgrade utility - ";
-const char kNoModem[] =
-    "Cannot create a connection to the modem. Your modem may be turned off or the computer "
-    "memory may be low. Make sure the modem is turned on, then restart the computer and run the "
-    "Corvane upgrade utility again.";
 const char kNoProgressWindow[] =
     "Could not create upgrade dialog box. Your computer memory may be low. Restart the computer "
     "and run the Corvane upgrade utility again.";
-const char kIntroPrefix[] = "This utility will upgrade your Corvane software to version ";
+const char kNoWorker[] =
+    "Cannot start the upgrade. Your computer memory may be low. Restart the computer and run the "
+    "Corvane upgrade utility again.";
 } // namespace
 
 CUpgraderApp::CUpgraderApp() = default;
@@ -50,7 +49,7 @@ bool CUpgraderApp::InitInstance()
     std::string version;
     if (!CPackageFiles(m_files, m_operator).ReadPackageVersion(version))
         return false;
-    intro.m_strText = kIntroPrefix + version + ".";
+    intro.m_strText = texts::kIntroPrefix + version + ".";
     if (intro.DoModal() != IDOK)
         return false;
 
@@ -59,8 +58,11 @@ bool CUpgraderApp::InitInstance()
     m_pProgressDlg->PrepareBars();
     ShowWindow(m_pProgressDlg->Handle(), SW_SHOWNORMAL);
     UpdateWindow(m_pProgressDlg->Handle());
-    StartWorker();
-    RunMessageLoop();
+    // Without its worker the window would wait for a notification that never comes.
+    if (StartWorker())
+        RunMessageLoop();
+    else
+        ShowFailure(kNoWorker, "Cannot start upgrade");
     if (m_pProgressDlg)
         CloseProgressWindow();
     return false;
@@ -73,7 +75,7 @@ bool CUpgraderApp::CheckSingleInstance()
     const DWORD error = GetLastError();
     if (mapping == nullptr)
     {
-        ShowFailure(kNoModem, "Cannot find modem");
+        ShowFailure(texts::kNoModem, texts::kNoModemKind);
         return false;
     }
     // Kept open for the life of the process: the name marks this copy as running.
@@ -107,10 +109,11 @@ bool CUpgraderApp::CreateProgressWindow()
     return true;
 }
 
-void CUpgraderApp::StartWorker()
+bool CUpgraderApp::StartWorker()
 {
     m_pWorkerThread =
         CWorkerThread::Begin(std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested));
+    return m_pWorkerThread != nullptr;
 }
 
 void CUpgraderApp::RunMessageLoop()

@@ -2,6 +2,7 @@
 #include "engine/UpgraderPorts.h"
 #include "link/CredentialStore.h"
 
+#include <functional>
 #include <string>
 
 // The worker: checks the browser prerequisite, runs one upgrade from start to finish and tells
@@ -14,8 +15,13 @@ public:
 
     explicit CUpgrader(const CUpgraderPorts& ports);
 
-    // The whole work of the thread; always false (the thread then ends).
+    // The whole work of the thread; always false (the thread then ends). Never throws: a failure
+    // that escapes the run is reported as an internal failure.
     bool InitInstance();
+
+    // The upgrade run and its final notification, without the browser prerequisite: for a front
+    // end on a desk that has no Internet Explorer to check.
+    void RunAndReport();
 
     // 1 when the appliance reports the package version after the upgrade, else 0.
     int RunUpgrade();
@@ -26,6 +32,9 @@ public:
 
     // Shows a box of the run's style: no owner, OK, no icon, titled with the kind of failure.
     void ShowFailure(const char* text, const char* kind);
+    // Ends the run from outside its own flow (its top, a watchdog): the internal-error box with
+    // text, then WM_UPGRADE_FAILED, which goes out even when the box cannot be shown.
+    void EndWithFailure(const char* text) noexcept;
 
     void SetUserName(std::string name) override;
     void SetPassword(std::string password) override;
@@ -38,6 +47,9 @@ public:
 
 private:
     bool CheckBrowserPrerequisite();
+    // Posts WM_UPGRADE_DONE when work reports success, else WM_UPGRADE_FAILED; anything work
+    // throws ends as an internal failure.
+    void ReportOutcome(const std::function<bool()>& work);
 
     CUpgraderPorts m_ports;
     std::string m_strUserName;

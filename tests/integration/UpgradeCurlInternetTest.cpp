@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,8 +160,14 @@ TEST_F(CurlInternetTest, PutsFilesInBinaryOverActiveConnectionsAfterOneLogin)
 
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys"));
-    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar"));
+    // The progress reported grows to the whole file, so a watcher sees the data move.
+    std::vector<std::int64_t> progress;
+    const auto record = [&progress](std::int64_t sent) { progress.push_back(sent); };
+    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", record));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), static_cast<std::int64_t>(image.size()));
+    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
     connection->Close();
 
     EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
@@ -203,7 +210,7 @@ TEST_F(CurlInternetTest, ARefusedStoreFailsThePut)
     WriteWhole(m_folder / "local" / "corvane.sys", BinaryPattern(1000));
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys"));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
     EXPECT_FALSE(fs::exists(m_folder / "remote" / "corvane.sys"));
 }
 
@@ -212,7 +219,7 @@ TEST_F(CurlInternetTest, AMissingLocalFileFailsThePutWithoutStoring)
     StartServer();
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys"));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 0);
 }
@@ -224,6 +231,6 @@ TEST_F(CurlInternetTest, AClosedConnectionPutsNothing)
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
     connection->Close();
-    EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar"));
+    EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
 }
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+// Texts of the start-up, the operator's dialogs and the cancel question that both front ends
+// show: the Windows windows and the terminal's prompts.
+namespace texts
+{
+// The program's own message boxes are titled with this and the kind of failure.
+inline constexpr char kTitlePrefix[] = "Corvane upgrade utility - ";
+inline constexpr char kIntroPrefix[] =
+    "This utility will upgrade your Corvane software to version ";
+inline constexpr char kNoModem[] =
+    "Cannot create a connection to the modem. Your modem may be turned off or the computer "
+    "memory may be low. Make sure the modem is turned on, then restart the computer and run the "
+    "Corvane upgrade utility again.";
+inline constexpr char kNoModemKind[] = "Cannot find modem";
+
+inline constexpr char kConfirmCancel[] = "Canceling may result in the Corvane becoming unusable. "
+                                         "Are you sure you want to cancel the upgrade of this "
+                                         "Corvane?";
+inline constexpr char kConfirmCancelTitle[] = "Corvane upgrade utility - user requested cancel";
+
+inline constexpr char kEnterAddress[] =
+    "Please enter the IP address of your Corvane, then click OK.";
+inline constexpr char kEnterAddressTitle[] = "Corvane upgrade utility - Enter IP address";
+
+inline constexpr char kMissingName[] = "You must enter a username.";
+inline constexpr char kMissingNameTitle[] = "Corvane login - Missing username";
+inline constexpr char kRestartAppliance[] = "Turn the Corvane off, then on again.";
+inline constexpr char kRestartApplianceTitle[] = "Corvane login - cancel requested";
+} // namespace texts

@@ -1,0 +1,42 @@
+#pragma once
+#include "engine/CUpgrader.h"
+#include "platform/posix/CCurlInternet.h"
+#include "platform/posix/CMemoryRegistry.h"
+#include "platform/posix/CPosixFileSystem.h"
+#include "platform/posix/CPosixProcessLauncher.h"
+#include "platform/posix/CSteadyClock.h"
+#include "terminal/CIpRouteLauncher.h"
+#include "terminal/CTerminalOperator.h"
+
+#include <atomic>
+#include <thread>
+
+class INotifier;
+
+// The worker thread of the terminal program: the native adapters of the worker's ports and the
+// thread that runs CUpgrader on them, started at construction and joined at destruction. A Linux
+// desk has no Internet Explorer, so the run starts without the browser prerequisite; the empty
+// registry is never read.
+class CUpgradeWorker
+{
+public:
+    CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
+                   const std::atomic<int>& cancelRequested, double timeScale);
+    ~CUpgradeWorker();
+    CUpgradeWorker(const CUpgradeWorker&) = delete;
+    CUpgradeWorker& operator=(const CUpgradeWorker&) = delete;
+
+private:
+    void Run();
+
+    INotifier& m_notifier;
+    CSteadyClock m_clock;
+    CTerminalOperator m_operator;
+    CPosixFileSystem m_files;
+    CCurlInternet m_internet;
+    CPosixProcessLauncher m_spawner;
+    CIpRouteLauncher m_processes;
+    CMemoryRegistry m_registry;
+    CUpgrader m_upgrader;
+    std::thread m_thread; // last: it starts once everything above exists
+};

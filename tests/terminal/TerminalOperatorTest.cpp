@@ -1,0 +1,234 @@
+#include "app/OperatorTexts.h"
+#include "platform/MessageBoxStyle.h"
+#include "terminal/CTerminalOperator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+// The operator on a console whose input and output are pipes, as when the program's input is
+// a script: the test types lines, ends the input, interrupts a waiting question, and reads
+// what was shown.
+class TerminalOperatorTest : public testing::Test
+{
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+
+    // A fresh console, for a table's next case.
+    void Reopen()
+    {
+        Close();
+        Open();
+    }
+
+    void Open()
+    {
+        ASSERT_EQ(pipe2(m_input, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(m_output, O_CLOEXEC | O_NONBLOCK), 0);
+        m_console = std::make_unique<CTerminalConsole>(m_input[0], m_output[1]);
+        m_operator = std::make_unique<CTerminalOperator>(*m_console, m_console->PromptInterrupt());
+    }
+
+    void Close()
+    {
+        m_operator.reset();
+        m_console.reset();
+        for (int* fd : {&m_input[0], &m_input[1], &m_output[0], &m_output[1]})
+        {
+            if (*fd >= 0)
+                close(*fd);
+            *fd = -1;
+        }
+    }
+
+    void Type(const std::string& text)
+    {
+        ASSERT_EQ(write(m_input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    void EndInput()
+    {
+        close(m_input[1]);
+        m_input[1] = -1;
+    }
+
+    // Ctrl-C for the question that waits now; fails the test when none comes to wait.
+    void InterruptWhenWaiting()
+    {
+        for (int tries = 0; tries < 2000; ++tries)
+        {
+            if (m_console->InterruptPrompt())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "no question waited for input";
+    }
+
+    std::string Shown()
+    {
+        std::string shown;
+        char chunk[4096];
+        for (ssize_t got; (got = read(m_output[0], chunk, sizeof chunk)) > 0;)
+            shown.append(chunk, static_cast<size_t>(got));
+        return shown;
+    }
+
+    template <typename Result> Result InBackground(std::function<Result()> ask)
+    {
+        auto answer = std::async(std::launch::async, ask);
+        m_whileWaiting();
+        return answer.get();
+    }
+
+    int m_input[2] = {-1, -1};
+    int m_output[2] = {-1, -1};
+    std::unique_ptr<CTerminalConsole> m_console;
+    std::unique_ptr<CTerminalOperator> m_operator;
+    std::function<void()> m_whileWaiting;
+};
+
+std::string Box(const std::string& title, const std::string& text)
+{
+    return "[" + title + "]\n" + text + "\n";
+}
+} // namespace
+
+TEST_F(TerminalOperatorTest, AddressIsTakenExactlyAsTypedAfterTheReminderForAnEmptyOne)
+{
+    Type("\n  host.example \n");
+    std::string address;
+    EXPECT_TRUE(m_operator->AskAddress(address));
+    EXPECT_EQ(address, "  host.example ");
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("[Corvane Upgrade Utility - Get IP Address]\nThe upgrade utility could "
+                         "not locate your Corvane. Please enter the IP address and click OK.\n"),
+              std::string::npos);
+    EXPECT_NE(shown.find(Box(texts::kEnterAddressTitle, texts::kEnterAddress)), std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, CtrlCAtTheAddressAsksAndNoKeepsAsking)
+{
+    m_whileWaiting = [this]
+    {
+        InterruptWhenWaiting();
+        Type("n\n");
+        Type("192.168.42.253\n");
+    };
+    std::string address;
+    EXPECT_TRUE(InBackground<bool>([&] { return m_operator->AskAddress(address); }));
+    EXPECT_EQ(address, "192.168.42.253");
+    EXPECT_NE(Shown().find(Box(texts::kConfirmCancelTitle, texts::kConfirmCancel) +
+                           "Yes or No? [Yes] n\n"),
+              std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, CtrlCAtTheAddressAndYesCancels)
+{
+    m_whileWaiting = [this]
+    {
+        InterruptWhenWaiting();
+        Type("\n"); // Yes is the default answer
+    };
+    std::string address;
+    EXPECT_FALSE(InBackground<bool>([&] { return m_operator->AskAddress(address); }));
+}
+
+TEST_F(TerminalOperatorTest, EndedInputCancelsTheAddressWithoutAQuestion)
+{
+    EndInput();
+    std::string address;
+    EXPECT_FALSE(m_operator->AskAddress(address));
+    EXPECT_EQ(Shown().find(texts::kConfirmCancel), std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, LoginWantsANameAndAcceptsAnEmptyPassword)
+{
+    Type("\nadmin\n\n");
+    std::string name, password = "x";
+    EXPECT_TRUE(m_operator->AskLogin(name, password));
+    EXPECT_EQ(name, "admin");
+    EXPECT_EQ(password, "");
+    EXPECT_NE(Shown().find(Box(texts::kMissingNameTitle, texts::kMissingName) + "Name: admin\n"),
+              std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, LoginTakesThirtyCharactersAtMostAndNeverShowsThePassword)
+{
+    const std::string thirty(30, 'n');
+    Type(thirty + "n\n" + thirty + "\nsecret-password-of-31-letters-x\nsecret\n");
+    std::string name, password;
+    EXPECT_TRUE(m_operator->AskLogin(name, password));
+    EXPECT_EQ(name, thirty);
+    EXPECT_EQ(password, "secret");
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("Name: " + thirty +
+                         "n\nAt most 30 characters; type it again.\nName: " + thirty + "\n"),
+              std::string::npos);
+    EXPECT_EQ(shown.find("secret"), std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, CancelledLoginTellsToRestartTheCorvane)
+{
+    for (bool byCtrlC : {true, false})
+    {
+        Reopen();
+        m_whileWaiting = [this, byCtrlC]
+        {
+            Type("admin\n");
+            if (byCtrlC)
+                InterruptWhenWaiting();
+            else
+                EndInput();
+        };
+        std::string name, password;
+        EXPECT_FALSE(InBackground<bool>([&] { return m_operator->AskLogin(name, password); }));
+        EXPECT_NE(Shown().find(Box(texts::kRestartApplianceTitle, texts::kRestartAppliance)),
+                  std::string::npos);
+    }
+}
+
+TEST_F(TerminalOperatorTest, ConfirmationChoosesUpgradeOrCancel)
+{
+    struct Case
+    {
+        const char* typed;
+        bool upgrade;
+    };
+    for (const Case& answer :
+         {Case{"\n", true}, Case{"upgrade\n", true}, Case{"U\n", true}, Case{"cancel\n", false},
+          Case{"c\n", false}, Case{"later\nCan\n", false}, Case{"", false}})
+    {
+        Reopen();
+        Type(answer.typed);
+        EndInput();
+        EXPECT_EQ(m_operator->ConfirmUpgrade("The Corvane with version 1 was found."),
+                  answer.upgrade)
+            << answer.typed;
+        EXPECT_NE(Shown().find("[Corvane Upgrade Utility - Verify Version Number]\nThe Corvane "
+                               "with version 1 was found.\nTo stop the upgrade, click Cancel.\n"
+                               "Upgrade or Cancel? [Upgrade] "),
+                  std::string::npos);
+    }
+}
+
+TEST_F(TerminalOperatorTest, BoxesAskOnlyWhenThereIsAChoice)
+{
+    EXPECT_EQ(m_operator->ShowMessage("Done.", "Corvane upgrade utility - Success", box::kOk),
+              box::kIdOk);
+    EXPECT_EQ(Shown(), "\n[Corvane upgrade utility - Success]\nDone.\n");
+    Type("\n");
+    EXPECT_EQ(m_operator->ShowMessage("Two.", "T", box::kOkCancel | box::kSetForeground),
+              box::kIdOk);
+    EndInput();
+    EXPECT_EQ(m_operator->ShowMessage("Two.", "T", box::kOkCancel), box::kIdCancel);
+    EXPECT_EQ(m_operator->ShowMessage("Sure?", "T", box::kYesNo), box::kIdNo);
+}

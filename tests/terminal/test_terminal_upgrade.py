@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""corvane-upgrade's whole run against the simulator in the test bed's desk namespace (ctest
+starts it there), through a pseudo-terminal that types the operator's answers (pexpect), or
+through pipes. The program is the test build whose clock runs 20 times faster (CORVANE_UPGRADE);
+the simulator runs at the same scale.
+
+What the appliance receives is checked with the same checks as the Windows program's whole-run
+tests: the datagrams, the opening byte and the logins, the commands in their order, the files
+byte for byte."""
+import io
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import pexpect
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "wine", "upgrade"))
+import run_upgrade_test as windows_run  # noqa: E402
+import upgrade_session as us  # noqa: E402
+
+PROGRAM = os.environ.get("CORVANE_UPGRADE", "")
+TIME_SCALE = 20
+OLD, NEW = windows_run.OLD, windows_run.NEW
+ANSI = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
+INTRO_QUESTION = "OK or Cancel? [OK] "
+CONFIRM_QUESTION = "Upgrade or Cancel? [Upgrade] "
+CANCEL_QUESTION = "Yes or No? [Yes] "
+CANCEL_TITLE = "[Corvane upgrade utility - user requested cancel]"
+CANCEL_TEXT = ("Canceling may result in the Corvane becoming unusable. Are you sure you want to "
+               "cancel the upgrade of this Corvane?")
+COPYING_IMAGE = "Copying file corvane.sys to Corvane"
+LIMIT_S = 120
+
+
+def screen_lines(output):
+    """The lines of a terminal's output without its control sequences."""
+    return [ANSI.sub("", line).strip() for line in output.replace("\r", "").split("\n")]
+
+
+def statuses_seen(lines):
+    """The known statuses among lines, each run of repeats (redraws) counted once."""
+    known = set(windows_run.FULL_RUN_STATUSES)
+    seen = []
+    for line in lines:
+        if line in known and (not seen or seen[-1] != line):
+            seen.append(line)
+    return seen
+
+
+def box(title, text):
+    return "[%s%s]\n%s\n" % (us.BOX_PREFIX, title, text)
+
+
+def once(action):
+    """action on its first call, nothing on later ones (a status shows in every redraw)."""
+    done = []
+
+    def act():
+        if not done:
+            done.append(True)
+            action()
+    return act
+
+
+class TerminalRun:
+    """The program in a package folder under a pseudo-terminal, answering as an operator."""
+
+    def __init__(self, package):
+        self.child = pexpect.spawn(PROGRAM, cwd=package, encoding="utf-8", timeout=LIMIT_S,
+                                   dimensions=(40, 120))
+        self.screen = io.StringIO()
+        self.child.logfile_read = self.screen
+        self.prompts = {INTRO_QUESTION: "", "Name: ": "admin", "Password: ": "corvane",
+                        CONFIRM_QUESTION: ""}
+
+    def answer_until_end(self, extra=()):
+        """Answers the prompts until the program ends, and acts once on the first output that
+        matches each pattern of extra ((pattern, action) pairs); returns its exit status and
+        what it wrote."""
+        patterns = [re.escape(p) for p in self.prompts] + [p for p, _ in extra] + [pexpect.EOF]
+        actions = [lambda p=p: self.child.sendline(self.prompts[p]) for p in self.prompts] + \
+            [once(action) for _, action in extra]
+        for _ in range(200):
+            index = self.child.expect(patterns)
+            if index == len(actions):
+                break
+            actions[index]()
+        self.child.close()
+        return self.child.exitstatus, self.screen.getvalue().replace("\r", "")
+
+
+class TerminalUpgradeTest(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.access(PROGRAM, os.X_OK), "CORVANE_UPGRADE must name the program")
+        self.folder = tempfile.TemporaryDirectory(prefix="corvane-terminal.")
+        self.package = self.folder.name
+        os.chmod(self.package, 0o755)
+        self.image_bytes = 200000
+        self.lift = None
+
+    def tearDown(self):
+        if self.lift:
+            self.lift()
+        self.folder.cleanup()
+
+    def start_simulator(self, scenario=""):
+        us.make_package(self.package, NEW, self.image_bytes, 120000)
+        sim = us.Simulator(scenario, appliance="app1", time_scale=TIME_SCALE)
+        self.addCleanup(sim.close)
+        return sim
+
+    def check_full_run_received(self, sim):
+        """The appliance saw what the Windows program's run sends it."""
+        failures = []
+        windows_run.check_stored(failures, sim, self.package, ["corvane.sys", "cui.tar"])
+        windows_run.check_full_session(failures, sim)
+        self.assertEqual(failures, [])
+        self.assertEqual([r["hex"] for r in sim.records("udp", "datagram")], ["00", "02"])
+        self.assertEqual([r["hex"] for r in sim.records("cmd", "opening")], ["5a"] * 3)
+        self.assertEqual([us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")],
+                         [b"admin\n"] * 3)
+        self.assertEqual([us.Simulator.raw(r["text"]) for r in sim.records("cmd", "password")],
+                         [b"corvane\n"] * 3)
+        self.assertEqual([r["user"] for r in sim.records("ftp", "login")], ["admin"] * 2)
+
+    def test_whole_upgrade_in_a_terminal(self):
+        sim = self.start_simulator()
+        run = TerminalRun(self.package)
+        run.child.expect_exact(INTRO_QUESTION)
+        # A second copy started meanwhile ends at once without a word.
+        second = subprocess.run([PROGRAM], cwd=self.package, capture_output=True, timeout=30,
+                                stdin=subprocess.DEVNULL)
+        self.assertEqual((second.returncode, second.stdout, second.stderr), (2, b"", b""))
+        run.child.sendline("")
+        # Ctrl-C before the cancel has become available asks nothing.
+        run.child.expect_exact("Finding Corvane")
+        run.child.sendintr()
+        status, output = run.answer_until_end()
+        lines = screen_lines(output)
+        self.assertEqual(status, 0, output[-2000:])
+        self.assertEqual(statuses_seen(lines), windows_run.FULL_RUN_STATUSES)
+        self.assertIn(box("Success", windows_run.SUCCESS_TEXT), ANSI.sub("", output))
+        self.assertNotIn(CANCEL_TITLE, output)
+        self.assertIn("[%s]" % us.VERIFY, output)
+        self.assertIn("The Corvane with version %s was found on your network. Click upgrade to "
+                      "upgrade it to version %s." % (OLD, NEW), output)
+        self.assertIn("Password: \n", output)
+        self.assertNotIn("Password: corvane", output, "the password was echoed")
+        self.check_full_run_received(sim)
+
+    def test_ctrl_c_at_the_login_cancels_it(self):
+        sim = self.start_simulator()
+        run = TerminalRun(self.package)
+        del run.prompts["Name: "]
+        status, output = run.answer_until_end([("Name: ", run.child.sendintr)])
+        self.assertEqual(status, 1, output[-2000:])
+        self.assertIn("[Corvane login - cancel requested]\nTurn the Corvane off, then on again.\n",
+                      ANSI.sub("", output))
+        self.assertFalse(sim.records("cmd", "username"), "a name was sent")
+        self.assertFalse(sim.records("cmd", "command"), "a command was sent")
+
+    def test_old_version_after_the_restart_fails(self):
+        sim = self.start_simulator("version_after = %s\n" % OLD)
+        status, output = TerminalRun(self.package).answer_until_end()
+        self.assertEqual(status, 1, output[-2000:])
+        self.assertIn(box("Failure", windows_run.FAILURE_TEXT), ANSI.sub("", output))
+        self.check_full_run_received(sim)
+
+    def test_ctrl_c_during_the_copy_cancels_at_the_next_point(self):
+        self.image_bytes = 600000
+        sim = self.start_simulator()
+        # About 5 s for the image: time for Ctrl-C, the question and the answer.
+        self.lift = us.shape_desk_link(1000)
+        run = TerminalRun(self.package)
+        asked = []
+
+        def interrupt():
+            run.child.sendintr()
+            run.child.expect_exact(CANCEL_TITLE)
+            run.child.expect_exact(CANCEL_TEXT)
+            run.child.expect_exact(CANCEL_QUESTION)
+            asked.append(len(sim.records("ftp", "stored")))
+            run.child.sendline("y")
+        status, output = run.answer_until_end([(re.escape(COPYING_IMAGE), interrupt)])
+        self.assertEqual(asked, [0], "asked while the image was being copied, once")
+        self.assertEqual(status, 1, output[-2000:])
+        lines = screen_lines(output)
+        self.assertIn("Canceling", lines)
+        self.assertNotIn("Exploding file cui.tar on Corvane", statuses_seen(lines))
+        self.assertNotRegex(ANSI.sub("", output), r"\[Corvane upgrade utility - (Success|Failure)")
+        failures = []
+        windows_run.check_stored(failures, sim, self.package, ["corvane.sys"])
+        self.assertEqual(failures, [])
+        self.assertEqual(len(sim.records("ftp", "login")), 1)
+
+    def test_second_ctrl_c_ends_at_once(self):
+        self.image_bytes = 600000
+        self.start_simulator()
+        self.lift = us.shape_desk_link(1000)
+        run = TerminalRun(self.package)
+
+        def interrupt_twice():
+            run.child.sendintr()
+            run.child.expect_exact(CANCEL_QUESTION)
+            run.child.sendintr()
+        status, output = run.answer_until_end([(re.escape(COPYING_IMAGE), interrupt_twice)])
+        self.assertEqual(run.child.exitstatus, 130, output[-2000:])
+        self.assertIn("Ended at once, during the upgrade. The last status was: " + COPYING_IMAGE,
+                      output)
+        self.assertIn("Turn the Corvane off, then on again", output)
+
+    def test_output_to_a_pipe_is_plain_lines(self):
+        sim = self.start_simulator()
+        # Go on, log in (the run keeps the login for the later sessions), upgrade.
+        answers = "\nadmin\ncorvane\n\n"
+        result = subprocess.run([PROGRAM], cwd=self.package, input=answers, text=True,
+                                capture_output=True, timeout=LIMIT_S)
+        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
+        self.assertNotIn("\x1b", result.stdout)
+        self.assertNotIn("[#", result.stdout)
+        lines = result.stdout.split("\n")
+        known = set(windows_run.FULL_RUN_STATUSES)
+        self.assertEqual([line for line in lines if line in known],
+                         windows_run.FULL_RUN_STATUSES)
+        self.assertIn(box("Success", windows_run.SUCCESS_TEXT), result.stdout)
+        self.assertIn("Name: admin\nPassword: \n", result.stdout)
+        self.assertNotIn("corvane\n", result.stdout.replace("Name: admin\n", ""))
+        self.check_full_run_received(sim)
+
+    def test_appliance_outside_the_subnet_gets_a_host_route(self):
+        # The gateway is the appliance's second address, so the route still leads to it.
+        gateway = "192.168.42.243"
+        sim = self.start_simulator("gateway = %s\nmask = 255.255.255.255\n" % gateway)
+        self.addCleanup(subprocess.run, ["ip", "route", "del", sim.address + "/32"],
+                        stderr=subprocess.DEVNULL)
+        result = subprocess.run([PROGRAM], cwd=self.package, input="\nadmin\ncorvane\n\n",
+                                text=True, capture_output=True, timeout=LIMIT_S)
+        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
+        route = subprocess.run(["ip", "route", "show", sim.address + "/32"], text=True,
+                               capture_output=True, check=True).stdout
+        self.assertIn("%s via %s dev eth0" % (sim.address, gateway), route)
+        self.check_full_run_received(sim)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
