@@ -17,7 +17,7 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 when the Corvane reports the package version at the end, 1 when the upgrade\n"
     "failed or was cancelled, 2 when it did not start, 130 when ended at once.\n";
-const char kVersion[] = "corvane-upgrade V 1.2\n";
+const char kVersion[] = "corvane-upgrade " CORVANE_VERSION "\n";
 } // namespace
 
 int main(int argc, char** argv)
