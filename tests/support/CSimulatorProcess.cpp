@@ -27,10 +27,12 @@ std::string ReadWholeFile(const std::string& path)
     return text.str();
 }
 
+// Under TMPDIR when set, so that a caller keeping the state (CORVANE_KEEP_SIM_STATE) finds its
+// runs' folders apart from everyone else's.
 std::string MakeTemporaryFolder()
 {
-    char pattern[] = "/tmp/corvane-sim.XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-sim.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a state folder for the simulator");
     return pattern;
 }
