@@ -83,9 +83,9 @@ public:
     }
     void ClosePassive() override { ++passiveClosed; }
     void StartStore(const std::string& name, Mode mode, std::uint32_t address, std::uint16_t port,
-                    bool ascii, bool dropTransfer) override
+                    bool ascii, Fault fault) override
     {
-        stores.push_back({name, mode, address, port, ascii, dropTransfer});
+        stores.push_back({name, mode, address, port, ascii, fault});
     }
 
     struct CStore
@@ -95,7 +95,7 @@ public:
         std::uint32_t address;
         std::uint16_t port;
         bool ascii;
-        bool drop;
+        Fault fault;
     };
     std::vector<CStore> stores;
     bool passiveWorks = true;
@@ -237,7 +237,7 @@ TEST_F(FtpSessionTest, ScenarioRefusesOrDropsTheNamedStores)
     EXPECT_EQ(Say("STOR cui.tar\r\n"), "553 Could not create file\r\n");
     Say("STOR corvane.sys\r\n");
     ASSERT_EQ(m_port.stores.size(), 1u);
-    EXPECT_TRUE(m_port.stores[0].drop);
+    EXPECT_EQ(m_port.stores[0].fault, IFtpDataPort::Fault::Drop);
     CFtpSession::CTransferResult dropped;
     dropped.outcome = CFtpSession::CTransferResult::Outcome::Dropped;
     EXPECT_EQ(Text(m_session->TransferFinished(dropped)),
