@@ -38,9 +38,7 @@ bool CAppliance::TakeFault(CScenarioFault::Point point, const std::string& targe
     if (++m_faultPointsSeen != fault.occurrence)
         return false;
     m_transcript.Record("sim", "fault",
-                        CJsonLine()
-                            .Number("occurrence", fault.occurrence)
-                            .Text("target", target));
+                        CJsonLine().Number("occurrence", fault.occurrence).Text("target", target));
     return true;
 }
 

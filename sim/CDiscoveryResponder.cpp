@@ -111,9 +111,9 @@ CDiscoveryResponder::Faulty(const std::vector<CAnswer>& answers, const CScenario
             faulty.push_back({std::string(answer.bytes.size(), '\0'), answer.fromOtherSender});
             break;
         case Kind::Huge:
-            faulty.push_back({std::string(std::min<std::size_t>(fault.bytes, kMaxFaultDatagram),
-                                          '.'),
-                              answer.fromOtherSender});
+            faulty.push_back(
+                {std::string(std::min<std::size_t>(fault.bytes, kMaxFaultDatagram), '.'),
+                 answer.fromOtherSender});
             break;
         default: // a trickle: the answer a byte at a time
             for (char byte : answer.bytes)

@@ -262,10 +262,10 @@ void CFtpSession::TakeStor(const CFtpCommand& command, CSessionActions& actions)
               " mode data connection for " + name,
           actions);
     m_transferName = name;
-    m_dataPort.StartStore(
-        name,
-        m_dataMode == DataMode::Active ? IFtpDataPort::Mode::Active : IFtpDataPort::Mode::Passive,
-        m_activeAddress, m_activePort, m_ascii, TransferFault(name));
+    m_dataPort.StartStore(name,
+                          m_dataMode == DataMode::Active ? IFtpDataPort::Mode::Active
+                                                         : IFtpDataPort::Mode::Passive,
+                          m_activeAddress, m_activePort, m_ascii, TransferFault(name));
 }
 
 IFtpDataPort::Fault CFtpSession::TransferFault(const std::string& name)
@@ -321,7 +321,8 @@ void CFtpSession::SendFault(const std::string& reply, CSessionActions& actions)
         actions.push_back(action);
     if (fault.kind == CScenarioFault::Kind::Close)
         m_closed = true;
-    m_stalled = fault.kind == CScenarioFault::Kind::Stall || fault.kind == CScenarioFault::Kind::Deaf;
+    m_stalled =
+        fault.kind == CScenarioFault::Kind::Stall || fault.kind == CScenarioFault::Kind::Deaf;
 }
 
 void CFtpSession::Close(const std::string& reason, CSessionActions& actions)

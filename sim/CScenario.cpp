@@ -389,14 +389,11 @@ CScenarioReader::Outcome CScenarioReader::Apply(const std::string& key, const st
                                        {"trickle", Kind::Trickle}},
                                       sc.fault.kind);
          }},
-        {"fault_occurrence",
-         [](const std::string& v, CScenario& sc)
+        {"fault_occurrence", [](const std::string& v, CScenario& sc)
          { return ParseInt(v, 1, 1000000, sc.fault.occurrence); }},
-        {"fault_pace_ms",
-         [](const std::string& v, CScenario& sc)
+        {"fault_pace_ms", [](const std::string& v, CScenario& sc)
          { return ParseInt(v, 1, kMaxMs, sc.fault.paceMs); }},
-        {"fault_bytes",
-         [](const std::string& v, CScenario& sc)
+        {"fault_bytes", [](const std::string& v, CScenario& sc)
          { return ParseInt(v, 1, CScenarioFault::kMaxBytes, sc.fault.bytes); }},
     };
     const auto setter = setters.find(key);

@@ -1,0 +1,182 @@
+#include "tests/faults/FaultCase.h"
+
+#include "tests/integration/UpgradeTestRig.h"
+
+#include <map>
+
+namespace fault_matrix
+{
+namespace
+{
+// Wall-clock bounds of a case, the run's clock being scaled. A run of the command session alone
+// lasts under 10 s at this scale, and every bounded wait of the session under 20 s more; FTP
+// waits are bounded by the FTP client in real seconds (60 s without progress at most).
+constexpr double kSessionBoundSeconds = 45;
+constexpr double kFtpBoundSeconds = 100;
+
+// One line of the table: a point, its occurrence, and the outcome for each kind of fault in the
+// order of Kinds(), one letter each:
+//   S success, Q silent end, M "Cannot send the command", C "Cannot establish a connection",
+//   R the restart boxes, P "Cannot put the file", F the FTP connection box, X the old-version
+//   failure box, - the kind cannot hit this point.
+struct CRow
+{
+    const char* point;
+    int occurrence;
+    const char* outcomes;
+    const char* failsAt;
+    const char* extraScenario;
+};
+
+const char kMailcheckOff[] = "cdb general system mailcheck 0\n";
+const char kMailcheckOn[] = "cdb general system mailcheck 1\n";
+const char kVer[] = "ver\n";
+const char kFirstSetting[] = "cdb general system CronReboot 1\n";
+// The package's version on the appliance from the start: the run then asks for welcome.msg.
+const char kSameVersion[] = "version = 4.3.0\n";
+
+// What the Parts give, read kind by kind:
+// - discovery that hears nothing usable falls back on the default address, where the
+//   appliance answers: the run succeeds. Twelve zero bytes are a well-formed address reply
+//   naming 0.0.0.0, where nothing answers.
+// - a greeting read that gets no text ends the login without credentials; the appliance,
+//   still waiting for a user name, never gives the prompt the next command waits for.
+// - after the user name, a reply that is one byte is dropped and read again, and nothing more
+//   comes; any other reply is not examined. A password reply without "Login failed" logs in.
+// - the restart command's one read succeeds on whatever arrives, a closed connection
+//   included: the appliance then never restarted and the run goes on.
+// - the re-synchronising exchange is not judged: the first setting meets what it left.
+const CRow kRows[] = {
+    {"presence", 1, "SSSSSSSS", "", ""},
+    {"address", 1, "SSSSSCSS", "", ""},
+    {"opening", 1, "MCC-----", kMailcheckOff, ""},
+    {"greeting", 1, "MCCMMMMM", kMailcheckOff, ""},
+    {"greeting", 2, "QCCQQQQQ", kVer, ""},
+    {"greeting", 3, "MCCMMMMM", kMailcheckOn, ""},
+    {"username", 1, "CCCSCMMM", kMailcheckOff, ""},
+    {"username", 2, "CCCSCQQQ", kVer, ""},
+    {"username", 3, "CCCSCMMM", kMailcheckOn, ""},
+    {"password", 1, "MCCSCMMM", kMailcheckOff, ""},
+    {"password", 2, "QCCSCQQQ", kVer, ""},
+    {"password", 3, "MCCSCMMM", kMailcheckOn, ""},
+    {"command:cdb general system mailcheck 0", 1, "MMMMMMMM", "", ""},
+    {"command:reboot", 1, "SRRSSSSS", "", ""},
+    {"command:ver", 1, "QQQQQQQQ", "", ""},
+    {"command:ls welcome.msg", 1, "QQQQQQQQ", "", kSameVersion},
+    {"command:", 1, "MMMSSMMM", kFirstSetting, ""},
+    {"command:wdb general", 1, "MMMMMMMM", "", ""},
+    {"command:reboot", 2, "XRRSSSSS", "", ""},
+    {"command:cdb general system mailcheck 1", 1, "MMMMMMMM", "", ""},
+    {"command:ver", 2, "QQQQQQQQ", "", ""},
+    {"restart", 1, "C-------", "", ""},
+    {"restart", 2, "C-------", "", ""},
+    {"ftp:USER", 1, "FFFFFFFF", "", ""},
+    {"ftp:PASS", 1, "FFFFFFFF", "", ""},
+    {"ftp:TYPE", 1, "PPPPPPPP", "", ""},
+    {"ftp:PORT", 1, "PPPPPPPP", "", ""},
+    {"ftp:STOR", 1, "PPPPPPPP", "", ""},
+    {"ftp-data:corvane.sys", 1, "PPP-----", "", ""},
+    {"ftp-data:cui.tar", 1, "PPP-----", "", ""},
+};
+
+// The settings that CI tries with every kind: the first, one in the middle, the last.
+const std::size_t kCoreSettings[] = {0, 11, 28};
+
+Outcome FromLetter(char letter)
+{
+    static const std::map<char, Outcome> outcomes = {
+        {'S', Outcome::Success},     {'Q', Outcome::Silent},        {'M', Outcome::CannotSend},
+        {'C', Outcome::CannotLogIn}, {'R', Outcome::CannotRestart}, {'P', Outcome::CannotPut},
+        {'F', Outcome::NoFtp},       {'X', Outcome::OldVersion},    {'-', Outcome::NotApplicable}};
+    return outcomes.at(letter);
+}
+
+bool IsFtp(const std::string& point)
+{
+    return point.compare(0, 3, "ftp") == 0;
+}
+
+void AddRow(const CRow& row, std::vector<CFaultCase>& cases)
+{
+    for (std::size_t k = 0; k < Kinds().size(); ++k)
+    {
+        CFaultCase c;
+        c.point = row.point;
+        c.occurrence = row.occurrence;
+        c.kind = Kinds()[k];
+        c.outcome = FromLetter(row.outcomes[k]);
+        c.failsAt = row.failsAt;
+        c.extraScenario = row.extraScenario;
+        c.boundSeconds = IsFtp(c.point) ? kFtpBoundSeconds : kSessionBoundSeconds;
+        if (c.outcome != Outcome::NotApplicable)
+            cases.push_back(c);
+    }
+}
+
+void AddSetting(std::size_t index, std::vector<CFaultCase>& cases)
+{
+    std::string line = upgrade_test::Settings()[index];
+    line.pop_back();
+    const std::string point = "command:" + line;
+    AddRow({point.c_str(), 1, "MMMMMMMM", "", ""}, cases);
+}
+} // namespace
+
+const std::vector<std::string>& Kinds()
+{
+    static const std::vector<std::string> kinds = {"close",       "stall",      "deaf", "empty",
+                                                   "single-byte", "zero-bytes", "huge", "trickle"};
+    return kinds;
+}
+
+std::string CFaultCase::Name() const
+{
+    std::string name = point + "#" + std::to_string(occurrence) + "_" + kind;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+std::string CFaultCase::Scenario() const
+{
+    // The trickle and the zero bytes come every scenario second, the huge reply is 1 MiB.
+    return "fault_at = " + point + "\nfault = " + kind +
+           "\nfault_occurrence = " + std::to_string(occurrence) + "\nfault_pace_ms = 1000\n" +
+           extraScenario;
+}
+
+std::vector<CFaultCase> CoreCases()
+{
+    std::vector<CFaultCase> cases;
+    for (const CRow& row : kRows)
+        AddRow(row, cases);
+    for (std::size_t index : kCoreSettings)
+        AddSetting(index, cases);
+    return cases;
+}
+
+std::vector<CFaultCase> WideCases()
+{
+    std::vector<CFaultCase> cases;
+    for (std::size_t index = 0; index < upgrade_test::Settings().size(); ++index)
+        if (std::find(std::begin(kCoreSettings), std::end(kCoreSettings), index) ==
+            std::end(kCoreSettings))
+            AddSetting(index, cases);
+    return cases;
+}
+
+std::string OutcomeName(Outcome outcome)
+{
+    static const std::map<Outcome, std::string> names = {{Outcome::Success, "success"},
+                                                         {Outcome::Silent, "silent"},
+                                                         {Outcome::CannotSend, "cannot-send"},
+                                                         {Outcome::CannotLogIn, "cannot-connect"},
+                                                         {Outcome::CannotRestart, "cannot-restart"},
+                                                         {Outcome::CannotPut, "cannot-put"},
+                                                         {Outcome::NoFtp, "no-ftp"},
+                                                         {Outcome::OldVersion, "old-version"},
+                                                         {Outcome::NotApplicable, "-"}};
+    return names.at(outcome);
+}
+} // namespace fault_matrix
