@@ -24,6 +24,9 @@ const char kNoModem[] =
 const char kNoProgressWindow[] =
     "Could not create upgrade dialog box. Your computer memory may be low. Restart the computer "
     "and run the Corvane upgrade utility again.";
+const char kNoWorker[] =
+    "Cannot start the upgrade. Your computer memory may be low. Restart the computer and run the "
+    "Corvane upgrade utility again.";
 const char kIntroPrefix[] = "This utility will upgrade your Corvane software to version ";
 } // namespace
 
@@ -59,8 +62,11 @@ bool CUpgraderApp::InitInstance()
     m_pProgressDlg->PrepareBars();
     ShowWindow(m_pProgressDlg->Handle(), SW_SHOWNORMAL);
     UpdateWindow(m_pProgressDlg->Handle());
-    StartWorker();
-    RunMessageLoop();
+    // Without its worker the window would wait for a notification that never comes.
+    if (StartWorker())
+        RunMessageLoop();
+    else
+        ShowFailure(kNoWorker, "Cannot start upgrade");
     if (m_pProgressDlg)
         CloseProgressWindow();
     return false;
@@ -107,10 +113,11 @@ bool CUpgraderApp::CreateProgressWindow()
     return true;
 }
 
-void CUpgraderApp::StartWorker()
+bool CUpgraderApp::StartWorker()
 {
     m_pWorkerThread =
         CWorkerThread::Begin(std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested));
+    return m_pWorkerThread != nullptr;
 }
 
 void CUpgraderApp::RunMessageLoop()

@@ -39,7 +39,7 @@ public:
 private:
     bool StartSockets();
     bool CreateProgressWindow();
-    void StartWorker();
+    bool StartWorker();
     void CloseProgressWindow();
     std::string ProgramString(unsigned id) const;
     void ShowFailure(const char* text, const char* kind);

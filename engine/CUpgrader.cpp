@@ -9,6 +9,7 @@
 #include "engine/CTransferPhase.h"
 #include "engine/CVerificationPhase.h"
 #include "engine/CVersionCheckPhase.h"
+#include "engine/RunMessages.h"
 #include "engine/UpgradeMessages.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBoxStyle.h"
@@ -25,19 +26,41 @@ const char kIncorrectBrowser[] = "Incorrect browser version";
 const char kIncorrectBrowserText[] =
     "The Internet Explorer web browser on your computer needs to be version 3.02 or higher. "
     "Rerun the Corvane user software setup and install the browser software when prompted.";
+const char kInternalFailureText[] =
+    "The upgrade stopped because of an internal failure of the Corvane upgrade utility. Try "
+    "running the Corvane upgrade utility again.";
 } // namespace
 
 CUpgrader::CUpgrader(const CUpgraderPorts& ports) : m_ports(ports) {}
 
 bool CUpgrader::InitInstance()
 {
-    if (!CheckBrowserPrerequisite())
+    // The thread must not end without a word: whatever escapes the run ends it here, with a box
+    // and the final notification.
+    try
     {
-        Post(WM_UPGRADE_FAILED);
-        return false;
+        const bool upgraded = CheckBrowserPrerequisite() && RunUpgrade() != 0;
+        Post(upgraded ? WM_UPGRADE_DONE : WM_UPGRADE_FAILED);
     }
-    Post(RunUpgrade() != 0 ? WM_UPGRADE_DONE : WM_UPGRADE_FAILED);
+    catch (...)
+    {
+        ReportInternalFailure();
+    }
     return false;
+}
+
+void CUpgrader::ReportInternalFailure()
+{
+    // The box goes first: the UI thread ends the program on the final notification.
+    try
+    {
+        ShowFailure(kInternalFailureText, run_messages::kInternalError);
+    }
+    catch (...)
+    {
+        // Out of means even for the box; the notification below still closes the window.
+    }
+    Post(WM_UPGRADE_FAILED);
 }
 
 int CUpgrader::RunUpgrade()
@@ -97,7 +120,19 @@ void CUpgrader::ShowFailure(const char* text, const char* kind)
     m_ports.op.ShowMessage(text, std::string(kTitlePrefix) + kind, box::kOk | box::kSetForeground);
 }
 
-void CUpgrader::SetUserName(std::string name) { m_strUserName = std::move(name); }
-void CUpgrader::SetPassword(std::string password) { m_strPassword = std::move(password); }
-void CUpgrader::CopyUserName(std::string& name) const { name = m_strUserName; }
-void CUpgrader::CopyPassword(std::string& password) const { password = m_strPassword; }
+void CUpgrader::SetUserName(std::string name)
+{
+    m_strUserName = std::move(name);
+}
+void CUpgrader::SetPassword(std::string password)
+{
+    m_strPassword = std::move(password);
+}
+void CUpgrader::CopyUserName(std::string& name) const
+{
+    name = m_strUserName;
+}
+void CUpgrader::CopyPassword(std::string& password) const
+{
+    password = m_strPassword;
+}

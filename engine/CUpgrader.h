@@ -14,7 +14,8 @@ public:
 
     explicit CUpgrader(const CUpgraderPorts& ports);
 
-    // The whole work of the thread; always false (the thread then ends).
+    // The whole work of the thread; always false (the thread then ends). Never throws: a failure
+    // that escapes the run is reported as an internal failure.
     bool InitInstance();
 
     // 1 when the appliance reports the package version after the upgrade, else 0.
@@ -38,6 +39,7 @@ public:
 
 private:
     bool CheckBrowserPrerequisite();
+    void ReportInternalFailure();
 
     CUpgraderPorts m_ports;
     std::string m_strUserName;

@@ -2,6 +2,7 @@
 
 #include "engine/UpgradeMessages.h"
 #include "link/CredentialStore.h"
+#include "platform/Clock.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Notifier.h"
 #include "platform/Operator.h"
@@ -107,7 +108,8 @@ bool CSessionProtocol::SendText(const std::string& text)
 bool CSessionProtocol::ReceiveUntil(std::string& reply, const std::string& terminator)
 {
     reply.clear();
-    for (;;)
+    const std::uint32_t start = m_ports.clock.TickCount();
+    for (int reads = 1;; ++reads)
     {
         WaitWithProgress(kReplyPauseMs);
         std::string chunk;
@@ -117,8 +119,11 @@ bool CSessionProtocol::ReceiveUntil(std::string& reply, const std::string& termi
         reply += chunk;
         if (reply.find(terminator) != std::string::npos)
             return true;
-        // Nothing more comes once the peer has closed, and no reply grows without bound.
-        if (length == 0 || reply.size() > kMaxReplyLength)
+        // Nothing more comes once the peer has closed, and no wait goes on without bound.
+        if (length == 0 || reads == kMaxReplyReads)
+            return false;
+        // Unsigned difference: right across the tick count's wrap as well.
+        if (m_ports.clock.TickCount() - start >= kMaxReplyWaitMs)
             return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "link/LinkPorts.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class IByteStream;
@@ -18,9 +19,21 @@ public:
     static constexpr int kChunkSize = 200;
     // Every read is preceded by a pause of this length, drawn as progress.
     static constexpr int kReplyPauseMs = 3000;
-    // A reply that grows past this length without its terminator is given up: a peer that
-    // keeps talking must not hold the run for ever.
-    static constexpr std::size_t kMaxReplyLength = 64 * 1024;
+    // The bound of every reply wait. Each of the appliance's replies fits in one read: the
+    // longest, a version or an error line framed by line ends and the prompt, is well under
+    // 100 bytes, and a reply split by the network or hidden behind a zero byte takes two or
+    // three reads. So a wait that has made kMaxReplyReads reads (zero-byte and one-byte chunks
+    // count like any other) without its terminator is given up: a peer that trickles, sends
+    // zero bytes or floods without a prompt is stopped after about a minute of paced reads.
+    // A peer that keeps each read waiting (a slow trickle) is stopped by time instead: no new
+    // read starts once kMaxReplyWaitMs have passed on the run's clock since the wait began,
+    // which leaves a slow appliance 40 paces for an answer. The greeting and the credential
+    // replies are one read each (two when the first brings a lone byte), so they keep inside
+    // the same bound; every single read is limited by the stream's own read time-out.
+    static constexpr int kMaxReplyReads = 20;
+    static constexpr std::uint32_t kMaxReplyWaitMs = 120000;
+    // The most text a reply wait can gather.
+    static constexpr std::size_t kMaxReplyLength = kMaxReplyReads * kChunkSize;
 
     CSessionProtocol(IByteStream& stream, const CLinkPorts& ports);
 
@@ -31,8 +44,9 @@ public:
     // Sends text whole in one transmission.
     bool SendText(const std::string& text);
 
-    // Reads until reply contains terminator. A read error or time-out, and the peer closing the
-    // connection before the terminator came, give false; reply keeps what was read.
+    // Reads until reply contains terminator. A read error or time-out, the peer closing the
+    // connection before the terminator came, and the reply bound running out give false; reply
+    // keeps what was read.
     bool ReceiveUntil(std::string& reply, const std::string& terminator);
 
     void WaitWithProgress(int ms);

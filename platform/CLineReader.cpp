@@ -3,6 +3,7 @@
 namespace
 {
 constexpr std::size_t kBufferSize = 4096;
+constexpr char kEndOfFileMark = '\x1A';
 } // namespace
 
 CLineReader::CLineReader() : m_buffer(kBufferSize) {}
@@ -24,6 +25,8 @@ ITextFile::ReadResult CLineReader::ReadLine(std::string& line)
     bool anyByte = false;
     for (;;)
     {
+        if (m_bEndMarkSeen)
+            return anyByte ? ReadResult::Line : ReadResult::EndOfFile;
         if (m_nNext == m_nEnd)
         {
             if (!Fill())
@@ -32,6 +35,11 @@ ITextFile::ReadResult CLineReader::ReadLine(std::string& line)
                 return anyByte ? ReadResult::Line : ReadResult::EndOfFile;
         }
         const char byte = m_buffer[m_nNext++];
+        if (byte == kEndOfFileMark)
+        {
+            m_bEndMarkSeen = true;
+            continue;
+        }
         anyByte = true;
         if (byte == '\n')
         {

@@ -6,7 +6,9 @@
 #include <vector>
 
 // Splits the bytes of a file into text lines for both platforms' text files: CR LF and a lone
-// LF end a line (a lone CR is kept as data), and a last line without a line end counts.
+// LF end a line (a lone CR is kept as data), and a last line without a line end counts. A
+// Ctrl-Z (0x1A) ends the file, as the platform's text mode has it: old DOS-style editors put one
+// after the last line, and nothing after it is read.
 class CLineReader : public ITextFile
 {
 public:
@@ -24,4 +26,5 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_nNext = 0;
     std::size_t m_nEnd = 0;
+    bool m_bEndMarkSeen = false;
 };

@@ -3,6 +3,7 @@
 // replies, the restart and the close message.
 #include "engine/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
+#include "link/CSessionProtocol.h"
 #include "platform/MessageBoxStyle.h"
 #include "tests/integration/LinkTestRig.h"
 
@@ -183,6 +184,33 @@ TEST_F(LinkCommandSocketTest, AChunkWithAZeroByteAddsOnlyTheTextBeforeIt)
     const auto chunks = CommandTexts(*sim, "reply");
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_NE(chunks[0].find('\0'), std::string::npos);
+}
+
+TEST_F(LinkCommandSocketTest, AReplyThatNeverBringsItsPromptEndsTheWaitWithinItsBound)
+{
+    // A megabyte of filler before the prompt: far more than a reply wait takes in.
+    StartSimulator("greeting_login = no\nhuge_reply = ver\nhuge_reply_bytes = 1048576\n");
+    auto session = NewSession();
+    ASSERT_TRUE(session->Login(credentials));
+    const std::uint32_t start = clock.TickCount();
+    EXPECT_FALSE(session->SendCommand("ver\n", ">"));
+    const std::uint32_t elapsed = clock.TickCount() - start;
+    // The reads' own limit ends it, well before the time limit would.
+    EXPECT_LT(elapsed, CSessionProtocol::kMaxReplyWaitMs);
+    EXPECT_GE(elapsed, (CSessionProtocol::kMaxReplyReads - 1) * CSessionProtocol::kReplyPauseMs);
+}
+
+TEST_F(LinkCommandSocketTest, ASlowButCompleteReplyIsTaken)
+{
+    // Each reply comes 30 s (of the run's clock) after its command: a slow appliance.
+    StartSimulator("greeting_login = no\nslow_reply_ms = 30000\n");
+    auto session = NewSession();
+    ASSERT_TRUE(session->Login(credentials));
+    const std::string ver = "ver\n";
+    ASSERT_EQ(session->Send(ver.data(), 4), 4);
+    std::string reply;
+    ASSERT_TRUE(session->ReceiveUntil(reply, ">"));
+    EXPECT_EQ(reply, "\r\nCorvane ver 4.2.1\r\n>");
 }
 
 TEST_F(LinkCommandSocketTest, ADroppedConnectionEndsTheWaitWithFalse)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -179,15 +180,119 @@ TEST_F(SessionProtocolTest, ReceiveUntilWithEmptyTerminatorAcceptsAClosedPeer)
     EXPECT_EQ(stream.reads, 1);
 }
 
-TEST_F(SessionProtocolTest, ReceiveUntilGivesUpOnAReplyWithoutEnd)
+// The run's clock as it passes: sleeps and the time a read keeps its caller waiting.
+class CPassingClock : public IClock
 {
-    const std::string chunk(200, 'x');
-    for (std::size_t i = 0; i <= CSessionProtocol::kMaxReplyLength / chunk.size() + 1; ++i)
-        stream.AddRead(chunk);
+public:
+    void Sleep(int milliseconds) override { now += static_cast<std::uint32_t>(milliseconds); }
+    std::uint32_t TickCount() override { return now; }
+    std::uint32_t now = 0;
+};
+
+// A peer that never sends the terminator on its own: every read brings the same chunk after
+// readMs of the clock, until the terminator's read (if any). A read past a generous limit
+// fails, so a wait that escapes its bound still ends.
+class CEndlessStream : public IByteStream
+{
+public:
+    CEndlessStream(CPassingClock& clock, std::string chunk, std::uint32_t readMs)
+        : m_clock(clock), m_chunk(std::move(chunk)), m_readMs(readMs)
+    {
+    }
+    int Send(const void*, int length) override { return length; }
+    int Receive(void* buffer, int capacity) override
+    {
+        if (++reads > kReadLimit)
+            return kSocketError;
+        m_clock.now += m_readMs;
+        const std::string& bytes = reads == terminatorRead ? kPrompt : m_chunk;
+        const int length = std::min(capacity, static_cast<int>(bytes.size()));
+        std::memcpy(buffer, bytes.data(), static_cast<std::size_t>(length));
+        return length;
+    }
+
+    static constexpr int kReadLimit = 10000;
+    const std::string kPrompt = ">";
+    int reads = 0;
+    int terminatorRead = 0;
+
+private:
+    CPassingClock& m_clock;
+    std::string m_chunk;
+    std::uint32_t m_readMs;
+};
+
+TEST_F(SessionProtocolTest, AReplyWaitWithoutItsTerminatorEndsAtItsBound)
+{
+    struct Case
+    {
+        const char* peer;
+        std::string chunk;
+        std::uint32_t readMs;
+        int reads;
+    };
+    const int maxReads = CSessionProtocol::kMaxReplyReads;
+    const std::vector<Case> cases = {
+        // Zero bytes add no text, yet every read counts.
+        {"zero bytes", std::string(200, '\0'), 0, maxReads},
+        {"one byte a read", "x", 2000, maxReads},
+        // A megabyte and more would follow; only the first reads' worth is taken.
+        {"flood", std::string(200, 'x'), 0, maxReads},
+        // 10 s of waiting in each read besides the 3 s pause: time runs out first.
+        {"slow trickle", "x", 10000, 10},
+        {"one read held long", "x", CSessionProtocol::kMaxReplyWaitMs, 1},
+    };
+    for (const Case& c : cases)
+    {
+        CPassingClock passing;
+        CEndlessStream peer(passing, c.chunk, c.readMs);
+        CSessionProtocol reader(peer, CLinkPorts{passing, notifier, op});
+        std::string reply;
+        EXPECT_FALSE(reader.ReceiveUntil(reply, ">")) << c.peer;
+        EXPECT_EQ(peer.reads, c.reads) << c.peer;
+        EXPECT_LE(reply.size(), CSessionProtocol::kMaxReplyLength) << c.peer;
+        // The wait ends no later than one paced read past its time bound.
+        EXPECT_LT(passing.now, CSessionProtocol::kMaxReplyWaitMs + CSessionProtocol::kReplyPauseMs +
+                                   c.readMs + 1)
+            << c.peer;
+    }
+}
+
+TEST_F(SessionProtocolTest, AReplyThatEndsWithinTheBoundIsTaken)
+{
+    struct Case
+    {
+        const char* peer;
+        std::uint32_t readMs;
+        int terminatorRead;
+    };
+    const std::vector<Case> cases = {
+        {"prompt on the last read allowed", 0, CSessionProtocol::kMaxReplyReads},
+        {"prompt after long silences", 50000, 2},
+        // A single slow answer is not cut off: the bound only stops further reads.
+        {"one slow read", CSessionProtocol::kMaxReplyWaitMs * 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        CPassingClock passing;
+        CEndlessStream peer(passing, "x", c.readMs);
+        peer.terminatorRead = c.terminatorRead;
+        CSessionProtocol reader(peer, CLinkPorts{passing, notifier, op});
+        std::string reply;
+        EXPECT_TRUE(reader.ReceiveUntil(reply, ">")) << c.peer;
+        EXPECT_EQ(peer.reads, c.terminatorRead) << c.peer;
+    }
+}
+
+TEST_F(SessionProtocolTest, TheReplyBoundHoldsAcrossTheTickCountsWrap)
+{
+    CPassingClock passing;
+    passing.now = 0xFFFFFFFFu - 5000;
+    CEndlessStream peer(passing, "x", 10000);
+    CSessionProtocol reader(peer, CLinkPorts{passing, notifier, op});
     std::string reply;
-    EXPECT_FALSE(protocol.ReceiveUntil(reply, ">"));
-    EXPECT_GT(reply.size(), CSessionProtocol::kMaxReplyLength);
-    EXPECT_LE(reply.size(), CSessionProtocol::kMaxReplyLength + chunk.size());
+    EXPECT_FALSE(reader.ReceiveUntil(reply, ">"));
+    EXPECT_EQ(peer.reads, 10);
 }
 
 TEST_F(SessionProtocolTest, GreetingWithoutLoginSendsOnlyTheOpeningByte)

@@ -31,6 +31,14 @@ protected:
     CScriptedOperator op;
 };
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 struct ListCase
 {
     const char* name;
@@ -68,7 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"MissingLastLineWithoutEnd", "corvane.sys\r\nabsent.bin", false, "absent.bin"},
         ListCase{"OnlyFirstMissingReported", "one.bin\r\ntwo.bin\r\n", false, "one.bin"},
         ListCase{"BlankLineIsAnEmptyName", "corvane.sys\r\n\r\ncui.tar\r\n", false, ""},
-        ListCase{"BlanksAreNotTrimmed", " corvane.sys\r\n", false, " corvane.sys"}),
+        ListCase{"BlanksAreNotTrimmed", " corvane.sys\r\n", false, " corvane.sys"},
+        // Ctrl-Z ends a text file: what follows it is never read.
+        ListCase{"CtrlZAfterTheLastLine", "corvane.sys\r\ncui.tar\r\n\x1A", true, ""},
+        ListCase{"CtrlZEndsTheLastLine", "corvane.sys\r\ncui.tar\x1A", true, ""},
+        ListCase{"NothingAfterCtrlZ",
+                 "corvane.sys\r\n\x1A"
+                 "absent.bin\r\n",
+                 true, ""},
+        ListCase{"CtrlZPastTheFirstBuffer",
+                 Repeated("corvane.sys\r\n", 400) + "\x1A"
+                                                    "absent.bin",
+                 true, ""},
+        ListCase{"MissingBeforeCtrlZ", "absent.bin\x1A", false, "absent.bin"}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFilesTest, BlankLineGivesTwoBlanksInARow)
@@ -115,16 +135,21 @@ TEST_P(VersionFileTest, FirstLineVerbatim)
     EXPECT_TRUE(op.Boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, VersionFileTest,
-                         ::testing::Values(VersionCase{"CrLf", "2.1.0\r\nignored\r\n", "2.1.0"},
-                                           VersionCase{"Lf", "2.1.0\nignored\n", "2.1.0"},
-                                           VersionCase{"WithoutLineEnd", "2.1.0", "2.1.0"},
-                                           VersionCase{"BlanksKept", "  V 2.1 beta \r\n",
-                                                       "  V 2.1 beta "},
-                                           VersionCase{"Empty", "", ""},
-                                           VersionCase{"EmptyFirstLine", "\r\n2.1.0\r\n", ""}),
-                         [](const ::testing::TestParamInfo<VersionCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, VersionFileTest,
+    ::testing::Values(VersionCase{"CrLf", "2.1.0\r\nignored\r\n", "2.1.0"},
+                      VersionCase{"Lf", "2.1.0\nignored\n", "2.1.0"},
+                      VersionCase{"WithoutLineEnd", "2.1.0", "2.1.0"},
+                      VersionCase{"BlanksKept", "  V 2.1 beta \r\n", "  V 2.1 beta "},
+                      VersionCase{"Empty", "", ""},
+                      VersionCase{"EmptyFirstLine", "\r\n2.1.0\r\n", ""},
+                      VersionCase{"CtrlZAfterVersion", "2.1.0\x1A", "2.1.0"},
+                      VersionCase{"CtrlZAfterLineEnd", "2.1.0\r\n\x1A", "2.1.0"},
+                      VersionCase{"OnlyCtrlZ",
+                                  "\x1A"
+                                  "2.1.0",
+                                  ""}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFilesTest, MissingVersionFileHasTheOpenBox)
 {

@@ -1,5 +1,6 @@
 // The run's Internet session is opened before anything else; when that fails the run ends at
-// once with a box of its own style and WM_UPGRADE_FAILED.
+// once with a box of its own style and WM_UPGRADE_FAILED. Anything else that escapes the run
+// ends it the same way, as an internal failure.
 #include "engine/CUpgrader.h"
 #include "engine/UpgradeMessages.h"
 #include "platform/FileSystem.h"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -61,42 +65,127 @@ public:
     int uses = 0;
 };
 
-TEST(UpgradeInternetSessionTest, ASessionThatCannotBeOpenedEndsTheRunWithABoxBeforeAnythingElse)
+// An Internet port that fails as given, as any port might deep inside the run.
+class CThrowingInternet : public IInternet
 {
-    CSteadyClock clock(1000.0);
+public:
+    explicit CThrowingInternet(std::function<void()> fail) : m_fail(std::move(fail)) {}
+    std::unique_ptr<IInternetSession> OpenSession(const std::string& agentName) override
+    {
+        agentNames.push_back(agentName);
+        m_fail();
+        return nullptr;
+    }
+    std::vector<std::string> agentNames;
+
+private:
+    std::function<void()> m_fail;
+};
+
+// A worker whose browser check passes, with its first port to fail set by the test.
+class UpgradeInternetSessionTest : public ::testing::Test
+{
+protected:
+    UpgradeInternetSessionTest()
+    {
+        const std::string clsid = "{C0A7E001-1E00-4B00-9E00-000000000001}";
+        registry.PutValue(reg::kLocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer", "Build",
+                          reg::kTypeSz, std::string("99600", 6));
+        registry.PutValue(reg::kClassesRoot, "InternetExplorer.Application\\CLSID", "",
+                          reg::kTypeSz, clsid + std::string(1, '\0'));
+        registry.PutValue(reg::kClassesRoot, "CLSID\\" + clsid + "\\LocalServer32", "",
+                          reg::kTypeSz, std::string("C:\\ie.exe", 10));
+    }
+    bool RunWorker(IInternet& internet)
+    {
+        CUpgrader upgrader(
+            CUpgraderPorts{clock, notifier, op, files, internet, processes, registry, cancel});
+        return upgrader.InitInstance();
+    }
+    // The one box shown, and WM_UPGRADE_FAILED as the one notification; nothing else was used.
+    void ExpectOnlyTheBoxAndTheFailure(const std::string& text)
+    {
+        const auto boxes = op.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].what, "box");
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].title, "Corvane upgrade utility - Internal error");
+        EXPECT_EQ(boxes[0].style, box::kOk | box::kSetForeground);
+        EXPECT_EQ(op.History().size(), 1u);
+        const auto posted = notifier.Notifications();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].message, WM_UPGRADE_FAILED);
+        EXPECT_EQ(files.uses, 0) << "the package was read";
+        EXPECT_EQ(processes.uses, 0);
+    }
+
+    CSteadyClock clock{1000.0};
     CRecordingNotifier notifier;
     CScriptedOperator op;
     CUntouchedFiles files;
-    CRefusingInternet internet;
     CUntouchedProcesses processes;
     CMemoryRegistry registry;
-    const std::string clsid = "{C0A7E001-1E00-4B00-9E00-000000000001}";
-    registry.PutValue(reg::kLocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer", "Build",
-                      reg::kTypeSz, std::string("99600", 6));
-    registry.PutValue(reg::kClassesRoot, "InternetExplorer.Application\\CLSID", "", reg::kTypeSz,
-                      clsid + std::string(1, '\0'));
-    registry.PutValue(reg::kClassesRoot, "CLSID\\" + clsid + "\\LocalServer32", "", reg::kTypeSz,
-                      std::string("C:\\ie.exe", 10));
     std::atomic<int> cancel{0};
-    CUpgrader upgrader(
-        CUpgraderPorts{clock, notifier, op, files, internet, processes, registry, cancel});
+};
 
-    EXPECT_FALSE(upgrader.InitInstance());
-
+TEST_F(UpgradeInternetSessionTest, ASessionThatCannotBeOpenedEndsTheRunWithABoxBeforeAnythingElse)
+{
+    CRefusingInternet internet;
+    EXPECT_FALSE(RunWorker(internet));
     EXPECT_EQ(internet.agentNames,
               std::vector<std::string>{"Veltrix Olvana Corvane upgrade utility"});
-    const auto boxes = op.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].what, "box");
-    EXPECT_EQ(boxes[0].text, "Cannot open an Internet session for copying files to the Corvane. "
-                             "Restart your computer and run the Corvane upgrade utility again.");
-    EXPECT_EQ(boxes[0].title, "Corvane upgrade utility - Internal error");
-    EXPECT_EQ(boxes[0].style, box::kOk | box::kSetForeground);
-    EXPECT_EQ(op.History().size(), 1u);
+    ExpectOnlyTheBoxAndTheFailure(
+        "Cannot open an Internet session for copying files to the Corvane. Restart your computer "
+        "and run the Corvane upgrade utility again.");
+}
+
+struct EscapeCase
+{
+    const char* name;
+    std::function<void()> fail;
+};
+
+class InternalFailureTest : public UpgradeInternetSessionTest,
+                            public ::testing::WithParamInterface<EscapeCase>
+{
+};
+
+TEST_P(InternalFailureTest, AnythingThatEscapesTheRunEndsItAsAnInternalFailure)
+{
+    CThrowingInternet internet(GetParam().fail);
+    EXPECT_FALSE(RunWorker(internet));
+    EXPECT_EQ(internet.agentNames.size(), 1u);
+    ExpectOnlyTheBoxAndTheFailure("The upgrade stopped because of an internal failure of the "
+                                  "Corvane upgrade utility. Try running the Corvane upgrade "
+                                  "utility again.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, InternalFailureTest,
+    ::testing::Values(EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }},
+                      EscapeCase{"LibraryError", [] { throw std::runtime_error("adapter"); }},
+                      EscapeCase{"NotAStdException", [] { throw 42; }}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// The box itself may fail for want of memory; the final notification must still go out.
+class CBoxlessOperator : public CScriptedOperator
+{
+public:
+    int ShowMessage(const std::string&, const std::string&, unsigned) override
+    {
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(UpgradeInternetSessionTest, TheFinalNotificationGoesOutWhenTheBoxCannotBeShown)
+{
+    CBoxlessOperator boxless;
+    CThrowingInternet internet([] { throw std::bad_alloc(); });
+    CUpgrader upgrader(
+        CUpgraderPorts{clock, notifier, boxless, files, internet, processes, registry, cancel});
+    EXPECT_FALSE(upgrader.InitInstance());
     const auto posted = notifier.Notifications();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].message, WM_UPGRADE_FAILED);
-    EXPECT_EQ(files.uses, 0) << "the package was read";
-    EXPECT_EQ(processes.uses, 0);
 }
 } // namespace
