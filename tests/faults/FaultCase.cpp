@@ -2,17 +2,21 @@
 
 #include "tests/integration/UpgradeTestRig.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace fault_matrix
 {
 namespace
 {
-// Wall-clock bounds of a case, the run's clock being scaled. A run of the command session alone
-// lasts under 10 s at this scale, and every bounded wait of the session under 20 s more; FTP
-// waits are bounded by the FTP client in real seconds (60 s without progress at most).
-constexpr double kSessionBoundSeconds = 45;
-constexpr double kFtpBoundSeconds = 100;
+// Wall-clock bounds of a case, the run's clock being scaled. A whole run lasts under 5 s at this
+// scale and every bounded wait of the command session counted in reads or on the run's clock
+// under 5 s more; a read that gets nothing at all ends on the socket's own 60 real seconds,
+// twice at most in one exchange (a lone first byte is read again). FTP waits are bounded by the
+// FTP client in real seconds: 30 s for an answer or the data connection, 60 s without progress.
+constexpr double kSessionBoundSeconds = 90;
+constexpr double kFtpBoundSeconds = 130;
 
 // One line of the table: a point, its occurrence, and the outcome for each kind of fault in the
 // order of Kinds(), one letter each:
@@ -79,8 +83,27 @@ const CRow kRows[] = {
     {"ftp-data:cui.tar", 1, "PPP-----", "", ""},
 };
 
-// The settings that CI tries with every kind: the first, one in the middle, the last.
+// The settings that CI tries: the first, one in the middle, the last.
 const std::size_t kCoreSettings[] = {0, 11, 28};
+
+// Cases that wait out a real-time limit (a socket read or the FTP client's, 30 to 60 s) run in
+// CI only where they stand for a kind of wait: a silent greeting, a restart and a version query
+// left unanswered, an FTP server that never answers, a data connection never opened, a transfer
+// that stops. The others run with the whole matrix.
+bool WaitsInRealTime(const std::string& point, const std::string& kind)
+{
+    const bool ftp = point.compare(0, 3, "ftp") == 0;
+    return (ftp && kind != "close") || kind == "stall" || kind == "deaf";
+}
+
+bool StandsForItsKind(const std::string& point, int occurrence, const std::string& kind)
+{
+    static const std::set<std::string> representatives = {
+        "greeting#1 stall",      "command:reboot#1 stall",       "command:ver#1 deaf",
+        "ftp:USER#1 stall",      "ftp-data:corvane.sys#1 stall", "ftp-data:corvane.sys#1 deaf",
+        "ftp:PASS#1 single-byte"};
+    return representatives.count(point + "#" + std::to_string(occurrence) + " " + kind) > 0;
+}
 
 Outcome FromLetter(char letter)
 {
@@ -96,10 +119,14 @@ bool IsFtp(const std::string& point)
     return point.compare(0, 3, "ftp") == 0;
 }
 
-void AddRow(const CRow& row, std::vector<CFaultCase>& cases)
+void AddRow(const CRow& row, bool core, std::vector<CFaultCase>& cases)
 {
     for (std::size_t k = 0; k < Kinds().size(); ++k)
     {
+        const bool inCore = !WaitsInRealTime(row.point, Kinds()[k]) ||
+                            StandsForItsKind(row.point, row.occurrence, Kinds()[k]);
+        if (inCore != core)
+            continue;
         CFaultCase c;
         c.point = row.point;
         c.occurrence = row.occurrence;
@@ -113,12 +140,18 @@ void AddRow(const CRow& row, std::vector<CFaultCase>& cases)
     }
 }
 
-void AddSetting(std::size_t index, std::vector<CFaultCase>& cases)
+void AddSetting(std::size_t index, bool core, std::vector<CFaultCase>& cases)
 {
     std::string line = upgrade_test::Settings()[index];
     line.pop_back();
     const std::string point = "command:" + line;
-    AddRow({point.c_str(), 1, "MMMMMMMM", "", ""}, cases);
+    AddRow({point.c_str(), 1, "MMMMMMMM", "", ""}, core, cases);
+}
+
+bool IsCoreSetting(std::size_t index)
+{
+    return std::find(std::begin(kCoreSettings), std::end(kCoreSettings), index) !=
+           std::end(kCoreSettings);
 }
 } // namespace
 
@@ -150,19 +183,23 @@ std::vector<CFaultCase> CoreCases()
 {
     std::vector<CFaultCase> cases;
     for (const CRow& row : kRows)
-        AddRow(row, cases);
+        AddRow(row, true, cases);
     for (std::size_t index : kCoreSettings)
-        AddSetting(index, cases);
+        AddSetting(index, true, cases);
     return cases;
 }
 
 std::vector<CFaultCase> WideCases()
 {
     std::vector<CFaultCase> cases;
+    for (const CRow& row : kRows)
+        AddRow(row, false, cases);
     for (std::size_t index = 0; index < upgrade_test::Settings().size(); ++index)
-        if (std::find(std::begin(kCoreSettings), std::end(kCoreSettings), index) ==
-            std::end(kCoreSettings))
-            AddSetting(index, cases);
+    {
+        AddSetting(index, false, cases);
+        if (!IsCoreSetting(index))
+            AddSetting(index, true, cases);
+    }
     return cases;
 }
 

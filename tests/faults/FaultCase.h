@@ -39,10 +39,11 @@ struct CFaultCase
 // The kinds of fault in the order of the table's outcome strings.
 const std::vector<std::string>& Kinds();
 
-// The cases that CI runs: each point of a run crossed with each kind of fault that can hit it,
-// of the 29 settings only the first, the twelfth and the last.
+// The matrix is each point of a run crossed with each kind of fault that can hit it. CI runs
+// the core: the cases that end on the run's scaled clock, of the 29 settings the first, the
+// twelfth and the last, and one case for each kind of real-time wait.
 std::vector<CFaultCase> CoreCases();
-// The rest: each of the 29 settings with every kind.
+// The rest of the matrix: the real-time waits everywhere, and every other setting.
 std::vector<CFaultCase> WideCases();
 
 std::string OutcomeName(Outcome outcome);
