@@ -245,8 +245,7 @@ void CCommandSession::SendFault(const std::string& reply, const std::string& rec
         actions.push_back(action);
     if (scenario.fault.kind == CScenarioFault::Kind::Close)
         m_state = State::Closed;
-    m_stalled = scenario.fault.kind == CScenarioFault::Kind::Stall ||
-                scenario.fault.kind == CScenarioFault::Kind::Deaf;
+    m_stalled = scenario.fault.Silences();
 }
 
 void CCommandSession::SendCommandReply(const CCommandLine& command, std::string reply,

@@ -321,8 +321,7 @@ void CFtpSession::SendFault(const std::string& reply, CSessionActions& actions)
         actions.push_back(action);
     if (fault.kind == CScenarioFault::Kind::Close)
         m_closed = true;
-    m_stalled =
-        fault.kind == CScenarioFault::Kind::Stall || fault.kind == CScenarioFault::Kind::Deaf;
+    m_stalled = fault.Silences();
 }
 
 void CFtpSession::Close(const std::string& reason, CSessionActions& actions)

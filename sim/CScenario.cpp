@@ -161,6 +161,11 @@ bool CScenarioFault::AnswersNothing() const
     return kind == Kind::Close || kind == Kind::Stall || kind == Kind::Deaf;
 }
 
+bool CScenarioFault::Silences() const
+{
+    return kind == Kind::Stall || kind == Kind::Deaf;
+}
+
 bool CScenarioMatch::MatchesPrefixOf(const std::string& text) const
 {
     if (mode == Mode::All)

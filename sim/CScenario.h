@@ -62,6 +62,8 @@ struct CScenarioFault
     bool IsPossible() const;
     // Close, stall and deaf: the exchange gets no reply at all (rather than a malformed one).
     bool AnswersNothing() const;
+    // Stall and deaf: the session hit answers nothing from then on.
+    bool Silences() const;
 };
 
 // How the simulated appliance behaves in one run. Defaults describe a healthy appliance that asks
