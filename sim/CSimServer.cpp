@@ -342,12 +342,9 @@ void CSimServer::RunAction(CConnection& connection, const CSessionAction& action
             ServiceName(connection.service), action.recordKind,
             CJsonLine().Number("conn", connection.id).Text("text", action.bytes));
         connection.out += action.bytes;
+        // A repeated send holds the head of the queue: what was queued after it never goes out.
         if (action.repeat)
-        {
-            connection.lastDue =
-                std::max(connection.lastDue, Clock::now()) + RepeatPause(action.delayMs);
-            connection.pending.emplace_back(connection.lastDue, action);
-        }
+            connection.pending.emplace_front(Clock::now() + RepeatPause(action.delayMs), action);
         WriteConnection(connection);
         break;
     case CSessionAction::Kind::StopReading:

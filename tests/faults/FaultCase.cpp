@@ -47,6 +47,7 @@ const char kSameVersion[] = "version = 4.3.0\n";
 //   still waiting for a user name, never gives the prompt the next command waits for.
 // - after the user name, a reply that is one byte is dropped and read again, and nothing more
 //   comes; any other reply is not examined. A password reply without "Login failed" logs in.
+//   A connection closed during the login fails it (it must not pass for an accepted login).
 // - the restart command's one read succeeds on whatever arrives, a closed connection
 //   included: the appliance then never restarted and the run goes on.
 // - the re-synchronising exchange is not judged: the first setting meets what it left.
@@ -60,9 +61,9 @@ const CRow kRows[] = {
     {"username", 1, "CCCSCMMM", kMailcheckOff, ""},
     {"username", 2, "CCCSCQQQ", kVer, ""},
     {"username", 3, "CCCSCMMM", kMailcheckOn, ""},
-    {"password", 1, "MCCSCMMM", kMailcheckOff, ""},
-    {"password", 2, "QCCSCQQQ", kVer, ""},
-    {"password", 3, "MCCSCMMM", kMailcheckOn, ""},
+    {"password", 1, "CCCSCMMM", kMailcheckOff, ""},
+    {"password", 2, "CCCSCQQQ", kVer, ""},
+    {"password", 3, "CCCSCMMM", kMailcheckOn, ""},
     {"command:cdb general system mailcheck 0", 1, "MMMMMMMM", "", ""},
     {"command:reboot", 1, "SRRSSSSS", "", ""},
     {"command:ver", 1, "QQQQQQQQ", "", ""},
@@ -86,22 +87,32 @@ const CRow kRows[] = {
 // The settings that CI tries: the first, one in the middle, the last.
 const std::size_t kCoreSettings[] = {0, 11, 28};
 
-// Cases that wait out a real-time limit (a socket read or the FTP client's, 30 to 60 s) run in
-// CI only where they stand for a kind of wait: a silent greeting, a restart and a version query
-// left unanswered, an FTP server that never answers, a data connection never opened, a transfer
-// that stops. The others run with the whole matrix.
+// Cases that wait out a real-time limit (a socket read that gets nothing, 60 s; the FTP
+// client's, 30 to 60 s) run in CI only where they stand for a kind of wait. Such are the stalls,
+// the FTP faults but a close, and the replies of a line end or a byte after which the client
+// waits for more: everywhere but in discovery, the restart's one read, and where a bare line end
+// is all the client needs (a credential reply, the version and welcome queries).
 bool WaitsInRealTime(const std::string& point, const std::string& kind)
 {
-    const bool ftp = point.compare(0, 3, "ftp") == 0;
-    return (ftp && kind != "close") || kind == "stall" || kind == "deaf";
+    if (point.compare(0, 3, "ftp") == 0)
+        return kind != "close";
+    if (kind == "stall" || kind == "deaf")
+        return true;
+    if (kind != "empty" && kind != "single-byte")
+        return false;
+    static const std::set<std::string> quick = {"presence", "address", "command:reboot"};
+    static const std::set<std::string> quickWhenEmpty = {"username", "password", "command:ver",
+                                                         "command:ls welcome.msg"};
+    return quick.count(point) == 0 && !(kind == "empty" && quickWhenEmpty.count(point) > 0);
 }
 
 bool StandsForItsKind(const std::string& point, int occurrence, const std::string& kind)
 {
     static const std::set<std::string> representatives = {
-        "greeting#1 stall",      "command:reboot#1 stall",       "command:ver#1 deaf",
-        "ftp:USER#1 stall",      "ftp-data:corvane.sys#1 stall", "ftp-data:corvane.sys#1 deaf",
-        "ftp:PASS#1 single-byte"};
+        "greeting#1 stall",           "command:reboot#1 stall", "command:ver#1 deaf",
+        "username#1 single-byte",     "greeting#1 empty",       "command:wdb general#1 single-byte",
+        "ftp:USER#1 stall",           "ftp:PASS#1 single-byte", "ftp-data:corvane.sys#1 stall",
+        "ftp-data:corvane.sys#1 deaf"};
     return representatives.count(point + "#" + std::to_string(occurrence) + " " + kind) > 0;
 }
 

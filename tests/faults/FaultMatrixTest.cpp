@@ -142,14 +142,14 @@ protected:
         case Outcome::CannotRestart:
         {
             // The failing exchange is the last thing the appliance heard on the session: the
-            // faulty command itself, or the one the fault showed at.
+            // faulty command itself, or the one the fault showed at (unheard when the fault
+            // closed the connection before it came).
             if (c.failsAt.empty())
             {
                 EXPECT_TRUE(after.session.empty()) << after.session.front();
             }
-            else
+            else if (!after.session.empty())
             {
-                ASSERT_FALSE(after.session.empty());
                 EXPECT_EQ(after.session.back(), c.failsAt);
             }
             if (c.point != "command:") // the re-sync's failure is not judged: the copy follows
