@@ -1,6 +1,7 @@
 #include "engine/CTransferPhase.h"
 
 #include "engine/CCopyEstimate.h"
+#include "engine/CFtpWatchdog.h"
 #include "engine/CUpgrader.h"
 #include "engine/RunMessages.h"
 #include "engine/UpgradeMessages.h"
@@ -8,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -31,6 +33,19 @@ std::string CannotConnectFtpText(const char* fileName)
 {
     return std::string("Cannot open an FTP connection to the Corvane to copy the file ") +
            fileName + ". Check the cables and try running the Corvane upgrade utility again.";
+}
+
+// Once the whole file is handed to the system, what its buffers still hold drains over the link
+// before the server answers, and nothing shows it moving: a slow link can take minutes there.
+// That wait is allowed, beyond the stall limit, four times the copy's estimated time (a link
+// four times slower than the estimate assumes).
+constexpr std::uint32_t kDrainEstimateFactor = 4;
+constexpr std::uint32_t kMsPerSecond = 1000;
+
+std::uint32_t DrainAllowanceMs(std::int32_t size)
+{
+    const long seconds = std::max(0L, CCopyEstimate::CopySeconds(size));
+    return static_cast<std::uint32_t>(seconds) * kDrainEstimateFactor * kMsPerSecond;
 }
 
 // The FTP logins take the command session's credentials without their line feed.
@@ -133,15 +148,20 @@ std::unique_ptr<IFtpConnection> CTransferPhase::OpenConnection(const char* fileN
     std::string password;
     m_upgrader.CopyUserName(user);
     m_upgrader.CopyPassword(password);
+    const std::string cannotConnect = CannotConnectFtpText(fileName);
+    CFtpWatchdog watchdog(m_upgrader.Ports().clock, [this, &cannotConnect]
+                          { m_upgrader.EndWithFailure(cannotConnect.c_str()); });
     try
     {
-        return m_internet.OpenFtp(m_upgrader.m_szAddress, WithoutTrailingWhiteSpace(user),
-                                  WithoutTrailingWhiteSpace(password));
+        std::unique_ptr<IFtpConnection> connection =
+            m_internet.OpenFtp(m_upgrader.m_szAddress, WithoutTrailingWhiteSpace(user),
+                               WithoutTrailingWhiteSpace(password));
+        return watchdog.Stop() ? nullptr : std::move(connection);
     }
     catch (const CInternetError&)
     {
-        m_upgrader.ShowFailure(CannotConnectFtpText(fileName).c_str(),
-                               run_messages::kInternalError);
+        if (!watchdog.Stop())
+            m_upgrader.ShowFailure(cannotConnect.c_str(), run_messages::kInternalError);
         return nullptr;
     }
 }
@@ -156,7 +176,19 @@ bool CTransferPhase::GetSize(const char* localName, std::int32_t& size)
 
 bool CTransferPhase::Put(IFtpConnection& connection, const char* fileName)
 {
-    if (connection.PutFile(fileName, fileName))
+    // The size was read for the estimate just before; should it fail now, no drain is allowed
+    // for, and the put, which reads the same file, fails by itself.
+    std::int32_t size = 0;
+    m_upgrader.Ports().files.GetSize(fileName, size);
+    const std::uint32_t drainMs = DrainAllowanceMs(size);
+    CFtpWatchdog watchdog(m_upgrader.Ports().clock,
+                          [this] { m_upgrader.EndWithFailure(kCannotPut); });
+    const auto noteProgress = [&watchdog, size, drainMs](std::int64_t sent)
+    { watchdog.NoteProgress(sent >= size ? drainMs : 0); };
+    const bool put = connection.PutFile(fileName, fileName, noteProgress);
+    if (watchdog.Stop())
+        return false;
+    if (put)
         return true;
     m_upgrader.ShowFailure(kCannotPut, run_messages::kInternalError);
     return false;

@@ -44,17 +44,17 @@ bool CUpgrader::InitInstance()
     }
     catch (...)
     {
-        ReportInternalFailure();
+        EndWithFailure(kInternalFailureText);
     }
     return false;
 }
 
-void CUpgrader::ReportInternalFailure()
+void CUpgrader::EndWithFailure(const char* text) noexcept
 {
     // The box goes first: the UI thread ends the program on the final notification.
     try
     {
-        ShowFailure(kInternalFailureText, run_messages::kInternalError);
+        ShowFailure(text, run_messages::kInternalError);
     }
     catch (...)
     {

@@ -27,6 +27,9 @@ public:
 
     // Shows a box of the run's style: no owner, OK, no icon, titled with the kind of failure.
     void ShowFailure(const char* text, const char* kind);
+    // Ends the run from outside its own flow (its top, a watchdog): the internal-error box with
+    // text, then WM_UPGRADE_FAILED, which goes out even when the box cannot be shown.
+    void EndWithFailure(const char* text) noexcept;
 
     void SetUserName(std::string name) override;
     void SetPassword(std::string password) override;
@@ -39,7 +42,6 @@ public:
 
 private:
     bool CheckBrowserPrerequisite();
-    void ReportInternalFailure();
 
     CUpgraderPorts m_ports;
     std::string m_strUserName;

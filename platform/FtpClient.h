@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,13 +12,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bounds of the FTP waits, shared by both adapters and the run's watchdog. The appliance
+// answers a command at once and takes data as fast as the link brings it, so a wait of tens of
+// seconds is already a fault; the figures are generous for a slow link all the same.
+namespace ftp_bounds
+{
+// Connecting, each reply of the server, and the server opening the active-mode data connection.
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kReplyTimeoutMs = 30000;
+constexpr int kDataConnectionTimeoutMs = 30000;
+// No FTP call (the login, a put) may go this long without moving data or returning: it fails.
+// Above every single wait above, so that an adapter that bounds its waits itself fails first.
+// A large file on a slow link is not held to it as long as its data keeps moving.
+constexpr int kStalledMs = 60000;
+} // namespace ftp_bounds
+
 // One FTP connection (active mode, default port 21). Windows: WinInet; natively libcurl.
 class IFtpConnection
 {
 public:
     virtual ~IFtpConnection() = default;
-    // Binary upload of a local file of the working folder; true on success.
-    virtual bool PutFile(const std::string& localName, const std::string& remoteName) = 0;
+    // Binary upload of a local file of the working folder; true on success. onProgress is
+    // called, on the caller's thread, each time more of the file has been handed to the
+    // system for sending, with the bytes handed over so far.
+    virtual bool PutFile(const std::string& localName, const std::string& remoteName,
+                         const std::function<void(std::int64_t)>& onProgress) = 0;
     virtual void Close() = 0;
 };
 
@@ -25,9 +45,8 @@ class IInternetSession
 public:
     virtual ~IInternetSession() = default;
     // Connects and logs in; throws CInternetError when the server cannot be reached or refuses.
-    virtual std::unique_ptr<IFtpConnection> OpenFtp(const std::string& server,
-                                                    const std::string& user,
-                                                    const std::string& password) = 0;
+    virtual std::unique_ptr<IFtpConnection>
+    OpenFtp(const std::string& server, const std::string& user, const std::string& password) = 0;
 };
 
 // Opens the run's Internet session; throws CInternetError when it cannot be opened.

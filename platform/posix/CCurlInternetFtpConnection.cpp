@@ -7,16 +7,31 @@
 
 namespace
 {
-// Every wait is bounded: connecting, each server answer, and a stalled transfer.
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kResponseTimeoutSeconds = 30;
-constexpr long kAcceptTimeoutMs = 30000;
-constexpr long kStalledSeconds = 60;
+// Every wait is bounded: connecting, each server answer, the data connection, a stalled transfer.
+constexpr long kMsPerSecond = 1000;
 
 struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// The caller's progress callback, told each time more of the upload has gone out.
+struct UploadProgress
+{
+    const std::function<void(std::int64_t)>& onProgress;
+    curl_off_t sent = 0;
+};
+
+int ReportUploadProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto* progress = static_cast<UploadProgress*>(data);
+    if (uploaded > progress->sent)
+    {
+        progress->sent = uploaded;
+        progress->onProgress(uploaded);
+    }
+    return 0;
+}
 } // namespace
 
 void CCurlInternetFtpConnection::CurlCleanup::operator()(CURL* handle) const
@@ -42,11 +57,12 @@ void CCurlInternetFtpConnection::SetCommonOptions()
     curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long{ftp_bounds::kConnectTimeoutMs});
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long{ftp_bounds::kReplyTimeoutMs} / kMsPerSecond);
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long{ftp_bounds::kDataConnectionTimeoutMs});
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long{ftp_bounds::kStalledMs} / kMsPerSecond);
     curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(m_endpoint.ftpPort));
 }
 
@@ -80,7 +96,8 @@ void CCurlInternetFtpConnection::Login(const std::string& user, const std::strin
 }
 
 bool CCurlInternetFtpConnection::PutFile(const std::string& localName,
-                                         const std::string& remoteName)
+                                         const std::string& remoteName,
+                                         const std::function<void(std::int64_t)>& onProgress)
 {
     if (!m_curl)
         return false;
@@ -92,7 +109,13 @@ bool CCurlInternetFtpConnection::PutFile(const std::string& localName,
     curl_easy_setopt(curl, CURLOPT_URL, UrlOf(remoteName).c_str());
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
+    UploadProgress progress{onProgress};
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportUploadProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     return result == CURLE_OK;

@@ -30,6 +30,15 @@ public:
         m_handle = nullptr;
     }
 
+    // Closes the handle now, for a caller that needs to know whether WinInet closed it cleanly
+    // (closing an FTP file handle reads the server's reply to the upload).
+    bool Close()
+    {
+        const HINTERNET handle = m_handle;
+        m_handle = nullptr;
+        return handle == nullptr || InternetCloseHandle(handle) != FALSE;
+    }
+
 private:
     HINTERNET m_handle;
 };

@@ -18,6 +18,30 @@ CWinInetSession::CWinInetSession(const std::string& agentName)
     if (!InternetSetOptionA(m_session.Get(), INTERNET_OPTION_CONTEXT_VALUE, &context,
                             sizeof context))
         throw CInternetError(CWinInetHandle::FailureText("InternetSetOption"));
+    SetTimeouts();
+}
+
+void CWinInetSession::SetTimeouts()
+{
+    // Windows bounds its waits by these; Wine leaves some waits unbounded whatever they say,
+    // which the run's own watchdog covers.
+    const struct
+    {
+        DWORD option;
+        DWORD ms;
+    } timeouts[] = {
+        {INTERNET_OPTION_CONNECT_TIMEOUT, ftp_bounds::kConnectTimeoutMs},
+        {INTERNET_OPTION_RECEIVE_TIMEOUT, ftp_bounds::kReplyTimeoutMs},
+        {INTERNET_OPTION_SEND_TIMEOUT, ftp_bounds::kReplyTimeoutMs},
+        {INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, ftp_bounds::kReplyTimeoutMs},
+        {INTERNET_OPTION_DATA_SEND_TIMEOUT, ftp_bounds::kStalledMs},
+    };
+    for (const auto& timeout : timeouts)
+    {
+        DWORD ms = timeout.ms;
+        if (!InternetSetOptionA(m_session.Get(), timeout.option, &ms, sizeof ms))
+            throw CInternetError(CWinInetHandle::FailureText("InternetSetOption"));
+    }
 }
 
 std::unique_ptr<IFtpConnection> CWinInetSession::OpenFtp(const std::string& server,

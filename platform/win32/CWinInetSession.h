@@ -14,5 +14,7 @@ public:
                                             const std::string& password) override;
 
 private:
+    void SetTimeouts();
+
     CWinInetHandle m_session;
 };

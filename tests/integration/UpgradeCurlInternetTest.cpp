@@ -159,8 +159,8 @@ TEST_F(CurlInternetTest, PutsFilesInBinaryOverActiveConnectionsAfterOneLogin)
 
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys"));
-    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar"));
+    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
     connection->Close();
 
     EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
@@ -203,7 +203,7 @@ TEST_F(CurlInternetTest, ARefusedStoreFailsThePut)
     WriteWhole(m_folder / "local" / "corvane.sys", BinaryPattern(1000));
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys"));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
     EXPECT_FALSE(fs::exists(m_folder / "remote" / "corvane.sys"));
 }
 
@@ -212,7 +212,7 @@ TEST_F(CurlInternetTest, AMissingLocalFileFailsThePutWithoutStoring)
     StartServer();
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys"));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 0);
 }
@@ -224,6 +224,6 @@ TEST_F(CurlInternetTest, AClosedConnectionPutsNothing)
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
     connection->Close();
-    EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar"));
+    EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
 }
 } // namespace

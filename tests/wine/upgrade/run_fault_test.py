@@ -142,11 +142,11 @@ def main():
     parser.add_argument("--fast-program", required=True)
     parser.add_argument("--fast-time-scale", type=float, default=20.0)
     parser.add_argument("--robot", required=True)
-    parser.add_argument("cases", nargs="*", help="names of cases (default: all)")
+    parser.add_argument("cases", nargs="+", help="names of cases, or faults for all of them")
     args = parser.parse_args()
     for name in ("wine_run", "program", "fast_program", "robot"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    chosen = [c for c in CASES if not args.cases or c.name in args.cases]
+    chosen = [c for c in CASES if "faults" in args.cases or c.name in args.cases]
     rows, failed = [], 0
     for case in chosen:
         started = time.monotonic()

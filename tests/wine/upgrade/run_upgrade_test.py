@@ -320,18 +320,18 @@ SCENARIOS = {"real-speed": RealSpeed, "cancel-confirm": CancelConfirm,
              "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp}
 
 
-def main():
+def main(scenarios=SCENARIOS):
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--fast-program", required=True)
     parser.add_argument("--fast-time-scale", type=float, default=20.0)
     parser.add_argument("--robot", required=True)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenario", choices=sorted(scenarios))
     args = parser.parse_args()
     for name in ("wine_run", "program", "fast_program", "robot"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    return SCENARIOS[args.scenario](args).run()
+    return scenarios[args.scenario](args).run()
 
 
 if __name__ == "__main__":
