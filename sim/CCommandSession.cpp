@@ -229,6 +229,9 @@ void CCommandSession::TakeCommand(const std::string& line, CSessionActions& acti
         actions.push_back(CSessionAction::Send(reply, "reply", scenario.slowReplyMs));
     if (reboot)
     {
+        // The restart ends the connection: a fault that would go on sending gets out once.
+        for (auto& action : actions)
+            action.repeat = false;
         actions.push_back(CSessionAction::Reboot());
         m_state = State::Closed;
     }

@@ -197,6 +197,15 @@ TEST_F(CommandFaultTest, AMalformedRestartReplyStillRestarts)
     EXPECT_EQ(Sent(Feed("reboot\n")), std::string(300, '.') + "<reboot>");
 }
 
+TEST_F(CommandFaultTest, ATrickleBeforeARestartGoesOutOnceSoThatTheRestartFollows)
+{
+    Start("fault_at = command:reboot\nfault = trickle\n");
+    LogIn();
+    const CSessionActions actions = Feed("reboot\n");
+    ASSERT_EQ(Sent(actions), ".<reboot>");
+    EXPECT_FALSE(actions[0].repeat);
+}
+
 struct DatagramCase
 {
     Kind kind;
