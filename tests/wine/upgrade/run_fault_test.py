@@ -66,7 +66,8 @@ CASES = [
     Case("stall", "greeting", "stall", [(INTERNAL, CANNOT_CONNECT)]),
     Case("deaf", "command:ver", "deaf", []),
     Case("empty", "password", "empty", [(rut.SUCCESS_TITLE, rut.SUCCESS_TEXT)]),
-    Case("single-byte", "command:ver", "single-byte", []),
+    # The restart's one read takes whatever comes: the run goes on.
+    Case("single-byte", "command:reboot", "single-byte", [(rut.SUCCESS_TITLE, rut.SUCCESS_TEXT)]),
     Case("zero-bytes", "command:cdb general system mailcheck 0", "zero-bytes",
          [(INTERNAL, CANNOT_SEND)]),
     Case("huge", "command:wdb general", "huge", [(INTERNAL, CANNOT_SEND)]),
