@@ -11,10 +11,11 @@ namespace fault_matrix
 namespace
 {
 // Wall-clock bounds of a case, the run's clock being scaled. A whole run lasts under 5 s at this
-// scale and every bounded wait of the command session counted in reads or on the run's clock
-// under 5 s more; a read that gets nothing at all ends on the socket's own 60 real seconds,
-// twice at most in one exchange (a lone first byte is read again). FTP waits are bounded by the
-// FTP client in real seconds: 30 s for an answer or the data connection, 60 s without progress.
+// scale, and every bounded wait of the command session counted in reads or on the run's clock
+// under 5 s more; but a read that gets nothing at all ends on the socket's own 60 real seconds
+// (and fails its exchange). FTP waits end on the FTP watchdog's 60 s of the run's clock, or on
+// the FTP client's own real-time limits: 30 s for an answer or the data connection, 60 s
+// without progress.
 constexpr double kSessionBoundSeconds = 90;
 constexpr double kFtpBoundSeconds = 130;
 
@@ -39,7 +40,7 @@ const char kFirstSetting[] = "cdb general system CronReboot 1\n";
 // The package's version on the appliance from the start: the run then asks for welcome.msg.
 const char kSameVersion[] = "version = 4.3.0\n";
 
-// What the Parts give, read kind by kind:
+// What the run makes of each kind of fault:
 // - discovery that hears nothing usable falls back on the default address, where the
 //   appliance answers: the run succeeds. Twelve zero bytes are a well-formed address reply
 //   naming 0.0.0.0, where nothing answers.

@@ -107,6 +107,18 @@ protected:
         rig.clock = CSteadyClock(kMatrixScale);
         rig.op.AnswerConfirm(true);
         const auto start = std::chrono::steady_clock::now();
+        // The run ends for the operator with its first final notification: the UI thread
+        // closes the window then, even while an FTP call the watchdog gave up on still blocks.
+        rig.notifier.onPost = [this, start](const CRecordingNotifier::Notification& posted)
+        {
+            const bool final =
+                posted.message == WM_UPGRADE_DONE || posted.message == WM_UPGRADE_FAILED;
+            double none = -1;
+            if (final)
+                endSeconds.compare_exchange_strong(
+                    none, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                              .count());
+        };
         auto run = std::async(std::launch::async, [this] { return rig.Run(package.Path()); });
         const auto bound = std::chrono::duration<double>(c.boundSeconds);
         if (run.wait_for(bound) == std::future_status::timeout)
@@ -116,7 +128,7 @@ protected:
                 return false;
         }
         done = run.get();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = endSeconds;
         WaitForConnectionsClosed(*sim);
         return true;
     }
@@ -188,10 +200,11 @@ protected:
     CWorkerRig rig;
     std::unique_ptr<CSimulatorProcess> sim;
     bool done = false;
+    std::atomic<double> endSeconds{-1};
     double seconds = 0;
 };
 
-TEST_P(FaultMatrixTest, EndsInItsBoundAsThePartsSay)
+TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPoint)
 {
     ASSERT_TRUE(package.made);
     const CFaultCase& c = GetParam();
@@ -209,7 +222,17 @@ TEST_P(FaultMatrixTest, EndsInItsBoundAsThePartsSay)
     EXPECT_EQ(fault_matrix::OutcomeName(seen), fault_matrix::OutcomeName(c.outcome))
         << "boxes: " << boxes.size() << ", last: " << box;
     EXPECT_LE(seconds, c.boundSeconds);
-    EXPECT_EQ(rig.Count(WM_UPGRADE_DONE) + rig.Count(WM_UPGRADE_FAILED), 1);
+    EXPECT_GE(seconds, 0) << "no final notification";
+    EXPECT_EQ(rig.Count(WM_UPGRADE_DONE), c.outcome == Outcome::Success ? 1 : 0);
+    // One final notification; an FTP call that returns after the watchdog gave up on it ends
+    // the worker with a second one, which the UI thread, gone by then, never reads.
+    const int failed = rig.Count(WM_UPGRADE_FAILED);
+    if (c.outcome == Outcome::Success)
+        EXPECT_EQ(failed, 0);
+    else if (c.point.compare(0, 3, "ftp") == 0)
+        EXPECT_TRUE(failed == 1 || failed == 2) << failed;
+    else
+        EXPECT_EQ(failed, 1);
     ExpectNothingSentAfterTheFailure();
     ExpectUploadsIdentical();
     PrintRow(fault_matrix::OutcomeName(seen), box, !HasFailure());
