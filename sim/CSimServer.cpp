@@ -323,12 +323,14 @@ void CSimServer::RunDueActions(Clock::time_point now)
 {
     for (auto& connection : m_connections)
     {
-        while (connection.fd.IsOpen() && !connection.pending.empty() &&
-               connection.pending.front().first <= now)
+        while (!connection.pending.empty() && connection.pending.front().first <= now)
         {
             const CSessionAction action = connection.pending.front().second;
             connection.pending.pop_front();
-            RunAction(connection, action);
+            // A connection that broke while its reply went out sends nothing more, but the
+            // restart it asked for still takes place.
+            if (connection.fd.IsOpen() || action.kind == CSessionAction::Kind::Reboot)
+                RunAction(connection, action);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "tests/faults/FaultCase.h"
 #include "tests/integration/UpgradeTestRig.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -142,6 +143,19 @@ protected:
         std::fflush(stdout);
     }
 
+    // What the appliance saw last, to tell why a case failed.
+    void PrintTranscriptTail() const
+    {
+        const auto records = sim->Transcript();
+        const std::size_t shown = std::min<std::size_t>(records.size(), 40);
+        for (std::size_t i = records.size() - shown; i < records.size(); ++i)
+        {
+            const auto& record = records[i];
+            std::printf("  %s %s %s %s\n", record.Get("t").c_str(), record.Service().c_str(),
+                        record.Kind().c_str(), record.Text().substr(0, 60).c_str());
+        }
+    }
+
     void ExpectNothingSentAfterTheFailure() const
     {
         const CFaultCase& c = GetParam();
@@ -235,6 +249,8 @@ TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPoint)
         EXPECT_EQ(failed, 1);
     ExpectNothingSentAfterTheFailure();
     ExpectUploadsIdentical();
+    if (HasFailure())
+        PrintTranscriptTail();
     PrintRow(fault_matrix::OutcomeName(seen), box, !HasFailure());
 }
 
