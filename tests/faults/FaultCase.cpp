@@ -93,9 +93,11 @@ const std::size_t kCoreSettings[] = {0, 11, 28};
 // the FTP faults but a close, and the replies of a line end or a byte after which the client
 // waits for more: everywhere but in discovery, the restart's one read, and where a bare line end
 // is all the client needs (a credential reply, the version and welcome queries).
-bool WaitsInRealTime(const std::string& point, const std::string& kind)
+bool WaitsInRealTime(const CFaultCase& c)
 {
-    if (point.compare(0, 3, "ftp") == 0)
+    const std::string& point = c.point;
+    const std::string& kind = c.kind;
+    if (c.IsFtp())
         return kind != "close";
     if (kind == "stall" || kind == "deaf")
         return true;
@@ -107,14 +109,14 @@ bool WaitsInRealTime(const std::string& point, const std::string& kind)
     return quick.count(point) == 0 && !(kind == "empty" && quickWhenEmpty.count(point) > 0);
 }
 
-bool StandsForItsKind(const std::string& point, int occurrence, const std::string& kind)
+bool StandsForItsKind(const CFaultCase& c)
 {
     static const std::set<std::string> representatives = {
         "greeting#1 stall",           "command:reboot#1 stall", "command:ver#1 deaf",
         "username#1 single-byte",     "greeting#1 empty",       "command:wdb general#1 single-byte",
         "ftp:USER#1 stall",           "ftp:PASS#1 single-byte", "ftp-data:corvane.sys#1 stall",
         "ftp-data:corvane.sys#1 deaf"};
-    return representatives.count(point + "#" + std::to_string(occurrence) + " " + kind) > 0;
+    return representatives.count(c.point + "#" + std::to_string(c.occurrence) + " " + c.kind) > 0;
 }
 
 Outcome FromLetter(char letter)
@@ -126,19 +128,10 @@ Outcome FromLetter(char letter)
     return outcomes.at(letter);
 }
 
-bool IsFtp(const std::string& point)
-{
-    return point.compare(0, 3, "ftp") == 0;
-}
-
 void AddRow(const CRow& row, bool core, std::vector<CFaultCase>& cases)
 {
     for (std::size_t k = 0; k < Kinds().size(); ++k)
     {
-        const bool inCore = !WaitsInRealTime(row.point, Kinds()[k]) ||
-                            StandsForItsKind(row.point, row.occurrence, Kinds()[k]);
-        if (inCore != core)
-            continue;
         CFaultCase c;
         c.point = row.point;
         c.occurrence = row.occurrence;
@@ -146,8 +139,9 @@ void AddRow(const CRow& row, bool core, std::vector<CFaultCase>& cases)
         c.outcome = FromLetter(row.outcomes[k]);
         c.failsAt = row.failsAt;
         c.extraScenario = row.extraScenario;
-        c.boundSeconds = IsFtp(c.point) ? kFtpBoundSeconds : kSessionBoundSeconds;
-        if (c.outcome != Outcome::NotApplicable)
+        c.boundSeconds = c.IsFtp() ? kFtpBoundSeconds : kSessionBoundSeconds;
+        const bool inCore = !WaitsInRealTime(c) || StandsForItsKind(c);
+        if (c.outcome != Outcome::NotApplicable && inCore == core)
             cases.push_back(c);
     }
 }

@@ -34,6 +34,8 @@ struct CFaultCase
 
     std::string Name() const;
     std::string Scenario() const;
+    // An exchange of the FTP server (a command or a transfer) rather than of the command service.
+    bool IsFtp() const { return point.compare(0, 3, "ftp") == 0; }
 };
 
 // The kinds of fault in the order of the table's outcome strings.

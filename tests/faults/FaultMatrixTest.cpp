@@ -243,7 +243,7 @@ TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPoint)
     const int failed = rig.Count(WM_UPGRADE_FAILED);
     if (c.outcome == Outcome::Success)
         EXPECT_EQ(failed, 0);
-    else if (c.point.compare(0, 3, "ftp") == 0)
+    else if (c.IsFtp())
         EXPECT_TRUE(failed == 1 || failed == 2) << failed;
     else
         EXPECT_EQ(failed, 1);
