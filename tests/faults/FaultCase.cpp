@@ -18,6 +18,10 @@ namespace
 // without progress.
 constexpr double kSessionBoundSeconds = 90;
 constexpr double kFtpBoundSeconds = 130;
+// The re-synchronising exchange is not judged: an appliance that goes silent there costs that
+// exchange a full read and the first setting another.
+constexpr double kResyncBoundSeconds = 150;
+constexpr char kResync[] = "command:";
 
 // One line of the table: a point, its occurrence, and the outcome for each kind of fault in the
 // order of Kinds(), one letter each:
@@ -69,7 +73,7 @@ const CRow kRows[] = {
     {"command:reboot", 1, "SRRSSSSS", "", ""},
     {"command:ver", 1, "QQQQQQQQ", "", ""},
     {"command:ls welcome.msg", 1, "QQQQQQQQ", "", kSameVersion},
-    {"command:", 1, "MMMSSMMM", kFirstSetting, ""},
+    {kResync, 1, "MMMSSMMM", kFirstSetting, ""},
     {"command:wdb general", 1, "MMMMMMMM", "", ""},
     {"command:reboot", 2, "XRRSSSSS", "", ""},
     {"command:cdb general system mailcheck 1", 1, "MMMMMMMM", "", ""},
@@ -139,7 +143,9 @@ void AddRow(const CRow& row, bool core, std::vector<CFaultCase>& cases)
         c.outcome = FromLetter(row.outcomes[k]);
         c.failsAt = row.failsAt;
         c.extraScenario = row.extraScenario;
-        c.boundSeconds = c.IsFtp() ? kFtpBoundSeconds : kSessionBoundSeconds;
+        c.boundSeconds = c.IsFtp()            ? kFtpBoundSeconds
+                         : c.point == kResync ? kResyncBoundSeconds
+                                              : kSessionBoundSeconds;
         const bool inCore = !WaitsInRealTime(c) || StandsForItsKind(c);
         if (c.outcome != Outcome::NotApplicable && inCore == core)
             cases.push_back(c);
