@@ -29,6 +29,19 @@ bool CAppliance::WriteDatabase()
     return m_database.Save(m_stateDir + "/" + kDatabaseFile);
 }
 
+bool CAppliance::TakeFault(CScenarioFault::Point point, const std::string& target)
+{
+    const CScenarioFault& fault = m_scenario.fault;
+    if (fault.point == CScenarioFault::Point::None || point != fault.point ||
+        target != fault.target)
+        return false;
+    if (++m_faultPointsSeen != fault.occurrence)
+        return false;
+    m_transcript.Record("sim", "fault",
+                        CJsonLine().Number("occurrence", fault.occurrence).Text("target", target));
+    return true;
+}
+
 bool CAppliance::TakeLoginRefusal()
 {
     if (m_refusalsLeft <= 0)

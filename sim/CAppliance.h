@@ -24,6 +24,9 @@ public:
 
     // True when a correct login must still be refused; counts the refusal.
     bool TakeLoginRefusal();
+    // True when the scenario's fault hits this exchange: the fault's point and target, at the
+    // occurrence it names (counted over the run). Records the hit in the transcript.
+    bool TakeFault(CScenarioFault::Point point, const std::string& target = "");
     // Numbers the command lines of all sessions from 1.
     int NextCommandNumber() { return ++m_commandCount; }
 
@@ -53,4 +56,5 @@ private:
     std::set<std::string> m_received;
     int m_refusalsLeft;
     int m_commandCount = 0;
+    int m_faultPointsSeen = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "sim/CAppliance.h"
 #include "sim/CCommandLine.h"
+#include "sim/CFaultyReply.h"
 
 const std::string CCommandSession::kCloseMessage("\0\0\0\2\0\0\0\0", 8);
 
@@ -103,8 +104,10 @@ void CCommandSession::TakeOpeningByte(char byte, CSessionActions& actions)
     std::string greeting = scenario.greeting;
     if (greeting.empty())
         greeting = scenario.greetingLogin ? kLoginGreeting : kOpenGreeting;
-    actions.push_back(CSessionAction::Send(greeting, "greeting", scenario.slowReplyMs));
     m_state = scenario.greetingLogin ? State::UserName : State::Commands;
+    if (m_appliance.TakeFault(CScenarioFault::Point::Greeting))
+        return SendFault(greeting, "greeting", actions);
+    actions.push_back(CSessionAction::Send(greeting, "greeting", scenario.slowReplyMs));
 }
 
 // A connection's binary data begins with a zero byte, which no text line does. The client's
@@ -126,6 +129,11 @@ bool CCommandSession::TakeBinaryMessage(CSessionActions& actions)
 
 void CCommandSession::TakeLine(const std::string& line, CSessionActions& actions)
 {
+    if (m_stalled)
+    {
+        Record("unanswered", line);
+        return;
+    }
     switch (m_state)
     {
     case State::UserName:
@@ -151,7 +159,7 @@ void CCommandSession::TakeUserName(const std::string& line, CSessionActions& act
     SendLoginReply(kPasswordPrompt,
                    single == CScenario::SingleByte::UserName ||
                        single == CScenario::SingleByte::Both,
-                   actions);
+                   CScenarioFault::Point::UserName, actions);
     m_state = State::Password;
 }
 
@@ -164,18 +172,20 @@ void CCommandSession::TakePassword(const std::string& line, CSessionActions& act
     const bool accepted = correct && !refused;
     Record("login", accepted ? "accepted" : (refused ? "refused" : "wrong"));
     const auto single = scenario.singleByteReply;
+    m_state = accepted ? State::Commands : State::UserName;
     SendLoginReply(accepted ? kLoginAccepted : kLoginFailed,
                    single == CScenario::SingleByte::Password ||
                        single == CScenario::SingleByte::Both,
-                   actions);
-    m_state = accepted ? State::Commands : State::UserName;
+                   CScenarioFault::Point::Password, actions);
 }
 
 // A single-byte reply is the reply's first byte alone, then the rest after a pause, so that a
 // reader that reads soon after sending sees exactly one byte first.
 void CCommandSession::SendLoginReply(const std::string& text, bool singleByte,
-                                     CSessionActions& actions)
+                                     CScenarioFault::Point point, CSessionActions& actions)
 {
+    if (m_appliance.TakeFault(point))
+        return SendFault(text, "login-reply", actions);
     const CScenario& scenario = m_appliance.Scenario();
     if (!singleByte || text.size() < 2)
     {
@@ -195,6 +205,9 @@ void CCommandSession::TakeCommand(const std::string& line, CSessionActions& acti
         CJsonLine().Number("conn", m_connectionId).Number("number", number).Text("text", line));
     const CScenario& scenario = m_appliance.Scenario();
     const CCommandLine command(line);
+    const bool faulty = m_appliance.TakeFault(CScenarioFault::Point::Command, command.Body());
+    if (faulty && scenario.fault.AnswersNothing())
+        return SendFault("", "reply", actions); // never carried out: it fails as it arrives
     if (number == scenario.dropAtCommand || StartsWith(command.Body(), scenario.dropOn))
     {
         Close("dropped by the scenario", actions);
@@ -208,14 +221,34 @@ void CCommandSession::TakeCommand(const std::string& line, CSessionActions& acti
     }
     bool reboot = false;
     std::string reply = Answer(command, reboot);
+    if (faulty)
+        SendFault(reply, "reply", actions);
+    else if (!reboot)
+        SendCommandReply(command, std::move(reply), actions);
+    else
+        actions.push_back(CSessionAction::Send(reply, "reply", scenario.slowReplyMs));
     if (reboot)
     {
-        actions.push_back(CSessionAction::Send(reply, "reply", scenario.slowReplyMs));
+        // The restart ends the connection: a fault that would go on sending gets out once.
+        for (auto& action : actions)
+            action.repeat = false;
         actions.push_back(CSessionAction::Reboot());
         m_state = State::Closed;
-        return;
     }
-    SendCommandReply(command, std::move(reply), actions);
+}
+
+// The scenario's fault in place of a reply: a close ends the session, a stall silences it, a
+// malformed reply leaves it going on as after the healthy one.
+void CCommandSession::SendFault(const std::string& reply, const std::string& recordKind,
+                                CSessionActions& actions)
+{
+    const CScenario& scenario = m_appliance.Scenario();
+    for (const auto& action :
+         CFaultyReply::Replace(scenario.fault, reply, recordKind, scenario.slowReplyMs))
+        actions.push_back(action);
+    if (scenario.fault.kind == CScenarioFault::Kind::Close)
+        m_state = State::Closed;
+    m_stalled = scenario.fault.Silences();
 }
 
 void CCommandSession::SendCommandReply(const CCommandLine& command, std::string reply,

@@ -1,5 +1,6 @@
 #pragma once
 #include "sim/CLineBuffer.h"
+#include "sim/CScenario.h"
 #include "sim/CSessionAction.h"
 
 #include <cstddef>
@@ -42,7 +43,10 @@ private:
     void TakeUserName(const std::string& line, CSessionActions& actions);
     void TakePassword(const std::string& line, CSessionActions& actions);
     void TakeCommand(const std::string& line, CSessionActions& actions);
-    void SendLoginReply(const std::string& text, bool singleByte, CSessionActions& actions);
+    void SendLoginReply(const std::string& text, bool singleByte, CScenarioFault::Point point,
+                        CSessionActions& actions);
+    void SendFault(const std::string& reply, const std::string& recordKind,
+                   CSessionActions& actions);
     void SendCommandReply(const CCommandLine& command, std::string reply, CSessionActions& actions);
     std::string Answer(const CCommandLine& command, bool& reboot);
     std::string AnswerDatabase(const CCommandLine& command);
@@ -55,4 +59,6 @@ private:
     State m_state = State::Opening;
     CLineBuffer m_input;
     std::string m_userName;
+    // A stalled session reads on and records what it gets, but answers nothing more.
+    bool m_stalled = false;
 };

@@ -1,5 +1,6 @@
 #include "sim/CDiscoveryResponder.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 
@@ -75,4 +76,50 @@ CDiscoveryResponder::AnswerAddress(std::uint32_t localAddress) const
         return {{reply, true}};
     }
     return {};
+}
+
+CScenarioFault::Point CDiscoveryResponder::PointOf(const std::string& datagram)
+{
+    if (datagram.size() != 1)
+        return CScenarioFault::Point::None;
+    const auto value = static_cast<unsigned char>(datagram[0]);
+    if (value == kPresenceProbe)
+        return CScenarioFault::Point::Presence;
+    if (value == kAddressQuery)
+        return CScenarioFault::Point::Address;
+    return CScenarioFault::Point::None;
+}
+
+std::vector<CDiscoveryResponder::CAnswer>
+CDiscoveryResponder::Faulty(const std::vector<CAnswer>& answers, const CScenarioFault& fault)
+{
+    using Kind = CScenarioFault::Kind;
+    if (fault.AnswersNothing())
+        return {};
+    std::vector<CAnswer> faulty;
+    for (const auto& answer : answers)
+    {
+        switch (fault.kind)
+        {
+        case Kind::Empty:
+            faulty.push_back({"", answer.fromOtherSender});
+            break;
+        case Kind::SingleByte:
+            faulty.push_back({answer.bytes.substr(0, 1), answer.fromOtherSender});
+            break;
+        case Kind::ZeroBytes:
+            faulty.push_back({std::string(answer.bytes.size(), '\0'), answer.fromOtherSender});
+            break;
+        case Kind::Huge:
+            faulty.push_back(
+                {std::string(std::min<std::size_t>(fault.bytes, kMaxFaultDatagram), '.'),
+                 answer.fromOtherSender});
+            break;
+        default: // a trickle: the answer a byte at a time
+            for (char byte : answer.bytes)
+                faulty.push_back({std::string(1, byte), answer.fromOtherSender});
+            break;
+        }
+    }
+    return faulty;
 }

@@ -27,6 +27,15 @@ public:
     // reply unless the scenario names another.
     std::vector<CAnswer> Answer(const std::string& datagram, std::uint32_t localAddress) const;
 
+    // The fault point a datagram is: the presence probe, the address query, or none.
+    static CScenarioFault::Point PointOf(const std::string& datagram);
+    // The answers as the fault makes them: none for close, stall and deaf; an empty datagram;
+    // the first byte; as many zero bytes; one datagram of the fault's size (at most
+    // kMaxFaultDatagram); or one datagram a byte.
+    static std::vector<CAnswer> Faulty(const std::vector<CAnswer>& answers,
+                                       const CScenarioFault& fault);
+    static constexpr std::size_t kMaxFaultDatagram = 65000;
+
 private:
     std::vector<CAnswer> AnswerPresence() const;
     std::vector<CAnswer> AnswerAddress(std::uint32_t localAddress) const;

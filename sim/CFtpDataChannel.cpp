@@ -56,17 +56,19 @@ void CFtpDataChannel::ClosePassive()
 }
 
 void CFtpDataChannel::StartStore(const std::string& name, Mode mode, std::uint32_t address,
-                                 std::uint16_t port, bool ascii, bool dropTransfer)
+                                 std::uint16_t port, bool ascii, Fault fault)
 {
     using Outcome = CFtpSession::CTransferResult::Outcome;
     m_name = name;
     m_ascii = ascii;
     m_pendingCarriageReturn = false;
-    m_drop = dropTransfer;
+    m_fault = fault;
     m_size = 0;
     m_hash = CSha256();
     m_earlyEnd.reset();
-    if (mode == Mode::Active)
+    if (fault == Fault::NeverOpen)
+        m_state = State::Withheld;
+    else if (mode == Mode::Active)
     {
         m_state = State::Connecting;
         if (!StartConnect(address, port))
@@ -106,6 +108,8 @@ int CFtpDataChannel::PollFd(short& events) const
     case State::Receiving:
         events = POLLIN;
         return m_earlyEnd ? -1 : m_data.Get();
+    case State::Withheld:
+        return -1;
     case State::Accepting:
     case State::Idle:
         // A passive client may connect before it sends STOR; accept it early.
@@ -149,7 +153,7 @@ bool CFtpDataChannel::Handle(short revents, CFtpSession::CTransferResult& result
 bool CFtpDataChannel::CheckDeadline(Clock::time_point now, CFtpSession::CTransferResult& result)
 {
     using Outcome = CFtpSession::CTransferResult::Outcome;
-    if (m_state == State::Idle)
+    if (m_state == State::Idle || m_state == State::Withheld)
         return false;
     if (m_earlyEnd)
         return Finish(*m_earlyEnd, result);
@@ -188,11 +192,13 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
     {
         if (m_pendingCarriageReturn && !WriteBytes("\r", 1))
             return Finish(Outcome::WriteFailed, result);
-        return Finish(m_drop ? Outcome::Dropped : Outcome::Stored, result);
+        return Finish(m_fault == Fault::Drop ? Outcome::Dropped : Outcome::Stored, result);
     }
     Touch();
-    if (m_drop)
+    if (m_fault == Fault::Drop)
         return Finish(Outcome::Dropped, result);
+    if (m_fault == Fault::StopReading)
+        m_state = State::Withheld;
     if (!m_ascii)
     {
         if (!WriteBytes(buffer, static_cast<std::size_t>(received)))

@@ -26,7 +26,7 @@ public:
     bool OpenPassive(std::uint32_t& address, std::uint16_t& port) override;
     void ClosePassive() override;
     void StartStore(const std::string& name, Mode mode, std::uint32_t address, std::uint16_t port,
-                    bool ascii, bool dropTransfer) override;
+                    bool ascii, Fault fault) override;
 
     // The descriptor to poll now and for what, or -1.
     int PollFd(short& events) const;
@@ -41,7 +41,9 @@ private:
         Idle,
         Connecting,
         Accepting,
-        Receiving
+        Receiving,
+        // A fault holds the transfer: no connection is made and nothing more is read.
+        Withheld
     };
 
     bool StartConnect(std::uint32_t address, std::uint16_t port);
@@ -62,7 +64,7 @@ private:
     std::string m_temporaryPath;
     bool m_ascii = false;
     bool m_pendingCarriageReturn = false;
-    bool m_drop = false;
+    Fault m_fault = Fault::None;
     long long m_size = 0;
     CSha256 m_hash;
     Clock::time_point m_deadline;

@@ -1,6 +1,7 @@
 #include "sim/CFtpSession.h"
 
 #include "sim/CAppliance.h"
+#include "sim/CFaultyReply.h"
 #include "sim/CFtpCommand.h"
 
 CFtpSession::CFtpSession(CAppliance& appliance, IFtpDataPort& dataPort, int connectionId,
@@ -83,13 +84,23 @@ void CFtpSession::TakeLines(CSessionActions& actions)
 
 void CFtpSession::TakeLine(const std::string& line, CSessionActions& actions)
 {
-    m_appliance.Transcript().Record("ftp", "command",
+    m_appliance.Transcript().Record("ftp", m_stalled ? "unanswered" : "command",
                                     CJsonLine().Number("conn", m_connectionId).Text("text", line));
+    if (m_stalled)
+        return;
     const CFtpCommand command(line);
     if (!command.IsValid())
     {
         Reply("500 Syntax error, command unrecognized", actions);
         return;
+    }
+    if (m_appliance.TakeFault(CScenarioFault::Point::FtpCommand, command.Verb()))
+    {
+        // A command that gets no reply is never carried out; a malformed reply replaces the
+        // healthy one of a command that is.
+        if (m_appliance.Scenario().fault.AnswersNothing())
+            return SendFault("", actions);
+        m_faultyReply = true;
     }
     TakeCommand(command, actions);
 }
@@ -251,10 +262,28 @@ void CFtpSession::TakeStor(const CFtpCommand& command, CSessionActions& actions)
               " mode data connection for " + name,
           actions);
     m_transferName = name;
-    m_dataPort.StartStore(
-        name,
-        m_dataMode == DataMode::Active ? IFtpDataPort::Mode::Active : IFtpDataPort::Mode::Passive,
-        m_activeAddress, m_activePort, m_ascii, scenario.ftpDropTransfer.MatchesName(name));
+    m_dataPort.StartStore(name,
+                          m_dataMode == DataMode::Active ? IFtpDataPort::Mode::Active
+                                                         : IFtpDataPort::Mode::Passive,
+                          m_activeAddress, m_activePort, m_ascii, TransferFault(name));
+}
+
+IFtpDataPort::Fault CFtpSession::TransferFault(const std::string& name)
+{
+    if (m_appliance.TakeFault(CScenarioFault::Point::FtpData, name))
+    {
+        switch (m_appliance.Scenario().fault.kind)
+        {
+        case CScenarioFault::Kind::Stall:
+            return IFtpDataPort::Fault::NeverOpen;
+        case CScenarioFault::Kind::Deaf:
+            return IFtpDataPort::Fault::StopReading;
+        default:
+            return IFtpDataPort::Fault::Drop;
+        }
+    }
+    return m_appliance.Scenario().ftpDropTransfer.MatchesName(name) ? IFtpDataPort::Fault::Drop
+                                                                    : IFtpDataPort::Fault::None;
 }
 
 void CFtpSession::TakeSize(const CFtpCommand& command, CSessionActions& actions)
@@ -279,7 +308,20 @@ void CFtpSession::TakeCwd(const CFtpCommand& command, CSessionActions& actions)
 
 void CFtpSession::Reply(const std::string& text, CSessionActions& actions)
 {
+    if (m_faultyReply)
+        return SendFault(text + "\r\n", actions);
     actions.push_back(CSessionAction::Send(text + "\r\n", "reply"));
+}
+
+void CFtpSession::SendFault(const std::string& reply, CSessionActions& actions)
+{
+    const CScenarioFault& fault = m_appliance.Scenario().fault;
+    m_faultyReply = false;
+    for (const auto& action : CFaultyReply::Replace(fault, reply, "reply", 0))
+        actions.push_back(action);
+    if (fault.kind == CScenarioFault::Kind::Close)
+        m_closed = true;
+    m_stalled = fault.Silences();
 }
 
 void CFtpSession::Close(const std::string& reason, CSessionActions& actions)

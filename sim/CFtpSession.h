@@ -52,9 +52,11 @@ private:
     void TakePort(const CFtpCommand& command, CSessionActions& actions);
     void TakePasv(CSessionActions& actions);
     void TakeStor(const CFtpCommand& command, CSessionActions& actions);
+    IFtpDataPort::Fault TransferFault(const std::string& name);
     void TakeSize(const CFtpCommand& command, CSessionActions& actions);
     void TakeCwd(const CFtpCommand& command, CSessionActions& actions);
     void Reply(const std::string& text, CSessionActions& actions);
+    void SendFault(const std::string& reply, CSessionActions& actions);
     void Close(const std::string& reason, CSessionActions& actions);
 
     enum class DataMode
@@ -78,4 +80,8 @@ private:
     std::uint32_t m_activeAddress = 0;
     std::uint16_t m_activePort = 0;
     std::string m_transferName;
+    // The next reply is replaced by the scenario's malformed one.
+    bool m_faultyReply = false;
+    // A stalled session reads on and records what it gets, but answers nothing more.
+    bool m_stalled = false;
 };

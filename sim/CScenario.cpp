@@ -104,6 +104,32 @@ bool ParseChoice(const std::string& value, const std::map<std::string, Enum>& ch
     return true;
 }
 
+// presence | address | opening | greeting | username | password | restart | command:LINE |
+// ftp:VERB | ftp-data:NAME. A command line is given without its line end and may use escapes.
+bool ParseFaultPoint(const std::string& value, CScenarioFault& fault)
+{
+    using Point = CScenarioFault::Point;
+    static const std::map<std::string, Point> plain = {
+        {"presence", Point::Presence}, {"address", Point::Address},   {"opening", Point::Opening},
+        {"greeting", Point::Greeting}, {"username", Point::UserName}, {"password", Point::Password},
+        {"restart", Point::Restart}};
+    static const std::map<std::string, Point> targeted = {
+        {"command", Point::Command}, {"ftp", Point::FtpCommand}, {"ftp-data", Point::FtpData}};
+    fault.target.clear();
+    const auto colon = value.find(':');
+    if (colon == std::string::npos)
+        return ParseChoice(value, plain, fault.point);
+    if (!ParseChoice(value.substr(0, colon), targeted, fault.point))
+        return false;
+    std::string target;
+    if (!CScenarioReader::Unescape(value.substr(colon + 1), target))
+        return false;
+    if (fault.point != Point::Command && target.empty())
+        return false;
+    fault.target = target;
+    return true;
+}
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -115,6 +141,30 @@ int HexDigit(char c)
     return -1;
 }
 } // namespace
+
+bool CScenarioFault::IsPossible() const
+{
+    switch (point)
+    {
+    case Point::Restart:
+        return kind == Kind::Close;
+    case Point::Opening:
+    case Point::FtpData:
+        return AnswersNothing();
+    default:
+        return true;
+    }
+}
+
+bool CScenarioFault::AnswersNothing() const
+{
+    return kind == Kind::Close || kind == Kind::Stall || kind == Kind::Deaf;
+}
+
+bool CScenarioFault::Silences() const
+{
+    return kind == Kind::Stall || kind == Kind::Deaf;
+}
 
 bool CScenarioMatch::MatchesPrefixOf(const std::string& text) const
 {
@@ -195,6 +245,8 @@ bool CScenarioReader::Read(const std::string& text, CScenario& scenario)
         ReadLine(text.substr(start, end - start), scenario);
         start = end + 1;
     }
+    if (!scenario.fault.IsPossible())
+        m_errors.push_back("fault: this kind of fault cannot hit this point");
     return m_errors.empty();
 }
 
@@ -325,6 +377,29 @@ CScenarioReader::Outcome CScenarioReader::Apply(const std::string& key, const st
         {"other_sender", address(&CScenario::otherSender, true)},
         {"ftp_refuse_store", match(&CScenario::ftpRefuseStore)},
         {"ftp_drop_transfer", match(&CScenario::ftpDropTransfer)},
+        {"fault_at",
+         [](const std::string& v, CScenario& sc) { return ParseFaultPoint(v, sc.fault); }},
+        {"fault",
+         [](const std::string& v, CScenario& sc)
+         {
+             using Kind = CScenarioFault::Kind;
+             return ParseChoice<Kind>(v,
+                                      {{"close", Kind::Close},
+                                       {"stall", Kind::Stall},
+                                       {"deaf", Kind::Deaf},
+                                       {"empty", Kind::Empty},
+                                       {"single-byte", Kind::SingleByte},
+                                       {"zero-bytes", Kind::ZeroBytes},
+                                       {"huge", Kind::Huge},
+                                       {"trickle", Kind::Trickle}},
+                                      sc.fault.kind);
+         }},
+        {"fault_occurrence", [](const std::string& v, CScenario& sc)
+         { return ParseInt(v, 1, 1000000, sc.fault.occurrence); }},
+        {"fault_pace_ms", [](const std::string& v, CScenario& sc)
+         { return ParseInt(v, 1, kMaxMs, sc.fault.paceMs); }},
+        {"fault_bytes", [](const std::string& v, CScenario& sc)
+         { return ParseInt(v, 1, CScenarioFault::kMaxBytes, sc.fault.bytes); }},
     };
     const auto setter = setters.find(key);
     if (setter == setters.end())

@@ -20,6 +20,52 @@ struct CScenarioMatch
     bool MatchesName(const std::string& name) const;
 };
 
+// The one injected fault of a scenario: the exchange it hits (a point, a target within it such as
+// a command line, and which occurrence of that exchange over the run) and what goes wrong there.
+struct CScenarioFault
+{
+    enum class Point
+    {
+        None,
+        Presence,
+        Address,
+        Opening,
+        Greeting,
+        UserName,
+        Password,
+        Command,
+        FtpCommand,
+        FtpData,
+        Restart
+    };
+    enum class Kind
+    {
+        Close,
+        Stall,
+        Deaf,
+        Empty,
+        SingleByte,
+        ZeroBytes,
+        Huge,
+        Trickle
+    };
+    static constexpr int kMaxBytes = 1 << 20;
+
+    Point point = Point::None;
+    std::string target; // the command line without its line end, the FTP verb, the file name
+    int occurrence = 1;
+    Kind kind = Kind::Close;
+    int paceMs = 2000;
+    int bytes = kMaxBytes;
+
+    // Whether a fault of this kind can hit this point at all.
+    bool IsPossible() const;
+    // Close, stall and deaf: the exchange gets no reply at all (rather than a malformed one).
+    bool AnswersNothing() const;
+    // Stall and deaf: the session hit answers nothing from then on.
+    bool Silences() const;
+};
+
 // How the simulated appliance behaves in one run. Defaults describe a healthy appliance that asks
 // for a login; README.md lists every key.
 struct CScenario
@@ -78,6 +124,7 @@ struct CScenario
     std::string otherSender = "auto";
     CScenarioMatch ftpRefuseStore;
     CScenarioMatch ftpDropTransfer;
+    CScenarioFault fault;
 };
 
 // Reads the scenario text: "key = value" lines, '#' comments, blank lines. Values of text keys may

@@ -152,7 +152,7 @@ std::vector<CSimServer::CPollEntry> CSimServer::CollectPollEntries()
         if (!connection.fd.IsOpen())
             continue;
         CConnection* target = &connection;
-        const bool takesInput = connection.inbox.size() < kMaxInbox;
+        const bool takesInput = connection.reading && connection.inbox.size() < kMaxInbox;
         const short events =
             static_cast<short>((takesInput ? POLLIN : 0) | (connection.out.empty() ? 0 : POLLOUT));
         entries.push_back({connection.fd.Get(), events,
@@ -230,12 +230,25 @@ void CSimServer::Accept(Service service)
     if (service == Service::Command)
     {
         connection.command = std::make_unique<CCommandSession>(m_appliance, connection.id);
+        TakeOpeningFault(connection);
         return;
     }
     connection.data = std::make_unique<CFtpDataChannel>(m_appliance, local.sin_addr.s_addr);
     connection.ftp = std::make_unique<CFtpSession>(m_appliance, *connection.data, connection.id,
                                                    peer.sin_addr.s_addr);
     Queue(connection, connection.ftp->Greet());
+}
+
+// A fault at the opening hits as the connection is accepted: it is closed at once, or left
+// open and never read.
+void CSimServer::TakeOpeningFault(CConnection& connection)
+{
+    if (!m_appliance.TakeFault(CScenarioFault::Point::Opening))
+        return;
+    if (m_appliance.Scenario().fault.kind == CScenarioFault::Kind::Close)
+        MarkClosing(connection, "fault: closed at the opening");
+    else
+        connection.reading = false;
 }
 
 void CSimServer::ReadConnection(CConnection& connection)
@@ -310,12 +323,14 @@ void CSimServer::RunDueActions(Clock::time_point now)
 {
     for (auto& connection : m_connections)
     {
-        while (connection.fd.IsOpen() && !connection.pending.empty() &&
-               connection.pending.front().first <= now)
+        while (!connection.pending.empty() && connection.pending.front().first <= now)
         {
             const CSessionAction action = connection.pending.front().second;
             connection.pending.pop_front();
-            RunAction(connection, action);
+            // A connection that broke while its reply went out sends nothing more, but the
+            // restart it asked for still takes place.
+            if (connection.fd.IsOpen() || action.kind == CSessionAction::Kind::Reboot)
+                RunAction(connection, action);
         }
     }
 }
@@ -329,7 +344,13 @@ void CSimServer::RunAction(CConnection& connection, const CSessionAction& action
             ServiceName(connection.service), action.recordKind,
             CJsonLine().Number("conn", connection.id).Text("text", action.bytes));
         connection.out += action.bytes;
+        // A repeated send holds the head of the queue: what was queued after it never goes out.
+        if (action.repeat)
+            connection.pending.emplace_front(Clock::now() + RepeatPause(action.delayMs), action);
         WriteConnection(connection);
+        break;
+    case CSessionAction::Kind::StopReading:
+        connection.reading = false;
         break;
     case CSessionAction::Kind::Close:
         connection.pending.clear();
@@ -380,7 +401,11 @@ void CSimServer::ReadDatagram()
     if (m_down || static_cast<std::size_t>(received) > kept)
         return;
     const std::uint32_t local = LocalAddressFacing(from);
-    for (const auto& answer : m_discovery.Answer(datagram, local))
+    auto answers = m_discovery.Answer(datagram, local);
+    const auto point = CDiscoveryResponder::PointOf(datagram);
+    if (point != CScenarioFault::Point::None && m_appliance.TakeFault(point))
+        answers = CDiscoveryResponder::Faulty(answers, m_appliance.Scenario().fault);
+    for (const auto& answer : answers)
         SendDatagram(answer, from, local);
 }
 
@@ -459,7 +484,7 @@ void CSimServer::BeginReboot()
     const CScenario& scenario = m_appliance.Scenario();
     const std::string version = m_appliance.Restart();
     m_down = true;
-    m_comesBack = !scenario.neverBack;
+    m_comesBack = !scenario.neverBack && !m_appliance.TakeFault(CScenarioFault::Point::Restart);
     m_upAt = Clock::now() +
              std::chrono::milliseconds(ScaledMs(static_cast<int>(scenario.downSeconds * 1000)));
     m_appliance.Transcript().Record("cmd", "reboot",
@@ -526,6 +551,12 @@ void CSimServer::CloseConnection(CConnection& connection, const std::string& rea
 void CSimServer::ReapClosed()
 {
     m_connections.remove_if([](const CConnection& connection) { return !connection.fd.IsOpen(); });
+}
+
+// At least a millisecond, so that a repeated send never spins the loop.
+std::chrono::milliseconds CSimServer::RepeatPause(int scenarioMs) const
+{
+    return std::chrono::milliseconds(std::max(ScaledMs(scenarioMs), 1));
 }
 
 int CSimServer::ScaledMs(int scenarioMs) const

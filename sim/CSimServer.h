@@ -60,6 +60,7 @@ private:
         std::string inbox;
         std::string out;
         bool closing = false;
+        bool reading = true;
         std::string closeReason;
         std::unique_ptr<CCommandSession> command;
         std::unique_ptr<CFtpDataChannel> data;
@@ -86,6 +87,7 @@ private:
     void Queue(CConnection& connection, const CSessionActions& actions);
     void RunDueActions(Clock::time_point now);
     void RunAction(CConnection& connection, const CSessionAction& action);
+    void TakeOpeningFault(CConnection& connection);
     void CheckTransfers(Clock::time_point now);
     void FinishTransfer(CConnection& connection, const CFtpSession::CTransferResult& result);
     void ReadDatagram();
@@ -99,6 +101,7 @@ private:
     void CloseConnection(CConnection& connection, const std::string& reason);
     void ReapClosed();
     int ScaledMs(int scenarioMs) const;
+    std::chrono::milliseconds RepeatPause(int scenarioMs) const;
     const char* ServiceName(Service service) const;
 
     CAppliance& m_appliance;

@@ -12,6 +12,15 @@ public:
         Active,
         Passive
     };
+    // What goes wrong with a transfer, as a scenario's fault: the data connection is broken after
+    // the first bytes, never opened, or left unread after the first bytes.
+    enum class Fault
+    {
+        None,
+        Drop,
+        NeverOpen,
+        StopReading
+    };
 
     virtual ~IFtpDataPort() = default;
     // Opens a listening data socket on the control connection's local address (replacing an
@@ -20,8 +29,7 @@ public:
     // Drops a listening data socket, if any.
     virtual void ClosePassive() = 0;
     // Receives a file over the data connection: for Active by connecting to address:port, for
-    // Passive by accepting on the listening socket. ascii turns CRLF into LF. dropTransfer makes
-    // the server break the data connection after the first bytes, as a fault.
+    // Passive by accepting on the listening socket. ascii turns CRLF into LF.
     virtual void StartStore(const std::string& name, Mode mode, std::uint32_t address,
-                            std::uint16_t port, bool ascii, bool dropTransfer) = 0;
+                            std::uint16_t port, bool ascii, Fault fault) = 0;
 };

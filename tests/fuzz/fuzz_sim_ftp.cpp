@@ -24,7 +24,7 @@ public:
         return true;
     }
     void ClosePassive() override {}
-    void StartStore(const std::string&, Mode, std::uint32_t, std::uint16_t, bool, bool) override
+    void StartStore(const std::string&, Mode, std::uint32_t, std::uint16_t, bool, Fault) override
     {
         ++started;
     }

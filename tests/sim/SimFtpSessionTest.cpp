@@ -83,9 +83,9 @@ public:
     }
     void ClosePassive() override { ++passiveClosed; }
     void StartStore(const std::string& name, Mode mode, std::uint32_t address, std::uint16_t port,
-                    bool ascii, bool dropTransfer) override
+                    bool ascii, Fault fault) override
     {
-        stores.push_back({name, mode, address, port, ascii, dropTransfer});
+        stores.push_back({name, mode, address, port, ascii, fault});
     }
 
     struct CStore
@@ -95,7 +95,7 @@ public:
         std::uint32_t address;
         std::uint16_t port;
         bool ascii;
-        bool drop;
+        Fault fault;
     };
     std::vector<CStore> stores;
     bool passiveWorks = true;
@@ -237,7 +237,7 @@ TEST_F(FtpSessionTest, ScenarioRefusesOrDropsTheNamedStores)
     EXPECT_EQ(Say("STOR cui.tar\r\n"), "553 Could not create file\r\n");
     Say("STOR corvane.sys\r\n");
     ASSERT_EQ(m_port.stores.size(), 1u);
-    EXPECT_TRUE(m_port.stores[0].drop);
+    EXPECT_EQ(m_port.stores[0].fault, IFtpDataPort::Fault::Drop);
     CFtpSession::CTransferResult dropped;
     dropped.outcome = CFtpSession::CTransferResult::Outcome::Dropped;
     EXPECT_EQ(Text(m_session->TransferFinished(dropped)),
@@ -266,5 +266,63 @@ TEST_F(FtpSessionTest, SizeNamesStoredFilesOnly)
     std::fclose(file);
     EXPECT_EQ(Say("SIZE corvane.sys\r\n"), "213 5\r\n");
     EXPECT_EQ(Say("SIZE ../corvane.sys\r\n"), "550 Could not get file size\r\n");
+}
+CScenario FaultAt(const std::string& point, CScenarioFault::Kind kind)
+{
+    CScenario scenario;
+    CScenarioReader reader;
+    EXPECT_TRUE(reader.Read("fault_at = " + point + "\n", scenario));
+    scenario.fault.kind = kind;
+    return scenario;
+}
+
+TEST_F(FtpSessionTest, AMalformedReplyReplacesTheReplyOfACommandThatIsCarriedOut)
+{
+    Start(FaultAt("ftp:PASS", CScenarioFault::Kind::SingleByte));
+    Say("USER admin\r\n");
+    EXPECT_EQ(Say("PASS corvane\r\n"), "2");
+    EXPECT_EQ(Say("TYPE I\r\n"), "200 Type set to I\r\n");
+}
+
+TEST_F(FtpSessionTest, AStalledCommandIsNotCarriedOutAndNothingAfterItIsAnswered)
+{
+    Start(FaultAt("ftp:STOR", CScenarioFault::Kind::Stall));
+    LogIn();
+    Say("PORT 192,168,42,10,195,80\r\n");
+    EXPECT_EQ(Say("STOR corvane.sys\r\n"), "");
+    EXPECT_EQ(Say("NOOP\r\n"), "");
+    EXPECT_TRUE(m_port.stores.empty());
+    EXPECT_NE(m_bed->TranscriptText().find("\"kind\":\"unanswered\""), std::string::npos);
+}
+
+TEST_F(FtpSessionTest, AClosedCommandClosesTheControlConnection)
+{
+    Start(FaultAt("ftp:USER", CScenarioFault::Kind::Close));
+    EXPECT_EQ(Say("USER admin\r\n"), "<close>");
+    EXPECT_TRUE(m_session->IsClosed());
+}
+
+TEST_F(FtpSessionTest, ATransferFaultReachesTheDataPortForItsFileOnly)
+{
+    const std::vector<std::pair<CScenarioFault::Kind, IFtpDataPort::Fault>> cases = {
+        {CScenarioFault::Kind::Close, IFtpDataPort::Fault::Drop},
+        {CScenarioFault::Kind::Stall, IFtpDataPort::Fault::NeverOpen},
+        {CScenarioFault::Kind::Deaf, IFtpDataPort::Fault::StopReading}};
+    for (const auto& [kind, expected] : cases)
+    {
+        m_port.stores.clear();
+        Start(FaultAt("ftp-data:cui.tar", kind));
+        LogIn();
+        for (const char* name : {"corvane.sys", "cui.tar"})
+        {
+            Say("PORT 192,168,42,10,195,80\r\n");
+            Say(std::string("STOR ") + name + "\r\n");
+            CFtpSession::CTransferResult stored;
+            m_session->TransferFinished(stored);
+        }
+        ASSERT_EQ(m_port.stores.size(), 2u);
+        EXPECT_EQ(m_port.stores[0].fault, IFtpDataPort::Fault::None);
+        EXPECT_EQ(m_port.stores[1].fault, expected);
+    }
 }
 } // namespace
