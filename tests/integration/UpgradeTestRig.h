@@ -128,8 +128,7 @@ public:
     {
         char pattern[] = "/tmp/corvane-package.XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        const fs::path maker =
-            fs::path(__FILE__).parent_path().parent_path().parent_path() / "sim" / "make-package";
+        const fs::path maker = fs::path(CORVANE_SOURCE_DIR) / "sim" / "make-package";
         const std::string command = "python3 '" + maker.string() + "' '" + m_folder.string() +
                                     "' '" + version + "' --image-bytes " +
                                     std::to_string(imageBytes) + " --archive-bytes " +
