@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +160,13 @@ TEST_F(CurlInternetTest, PutsFilesInBinaryOverActiveConnectionsAfterOneLogin)
 
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    // The progress reported grows to the whole file, so a watcher sees the data move.
+    std::vector<std::int64_t> progress;
+    const auto record = [&progress](std::int64_t sent) { progress.push_back(sent); };
+    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", record));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), static_cast<std::int64_t>(image.size()));
     ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
     connection->Close();
 

@@ -69,7 +69,11 @@ def serve(client, options, log):
                 return
             received = receive(port, options, log)
             log.write("stored %s %d\n" % (argument, received))
-            reply("426 Transfer aborted" if options.fault == "abort" else "226 Transfer complete")
+            if options.fault == "abort":
+                mark_fault(log)
+                reply("426 Transfer aborted")
+            else:
+                reply("226 Transfer complete")
         elif verb == "QUIT":
             reply("221 Goodbye")
             return

@@ -13,6 +13,7 @@ Scenarios:
   ftp-refuse    the server refuses the login: the connection box at once
   ftp-no-data   the server answers STOR and never opens the data connection: the put box
   ftp-stall     the server stops reading the data after 64 KiB: the put box
+  ftp-abort     the server takes the data and answers 426: the put box at once
   ftp-slow      the simulator's FTP server over a link so slow that the image takes longer
                 than the watchdog's limit: the upload keeps moving and the run succeeds
 """
@@ -76,8 +77,9 @@ class FtpFault(rut.Scenario):
             earliest = WATCHDOG_S if self.by_watchdog else 0.0
             rut.expect(self.failures, earliest <= waited <= WATCHDOG_S + SLACK_S,
                        "the box came %.1f s after the fault" % waited)
-        rut.expect(self.failures, not [l for l in lines if l.startswith("stored ")],
-                   "an upload ended: %s" % lines)
+        if self.by_watchdog:
+            rut.expect(self.failures, not [l for l in lines if l.startswith("stored ")],
+                       "an upload ended: %s" % lines)
         # The run stopped at the transfer: nothing of the settings reached the appliance.
         rut.expect(self.failures, b"wdb general\n" not in rut.commands(sim),
                    "the settings were written")
@@ -103,6 +105,10 @@ class Stall(FtpFault):
     fault, box_text = "stall", CANNOT_PUT
     # Far more than the sockets' buffers hold, so that the sender is held back.
     image_bytes = 8 * 1024 * 1024
+
+
+class Abort(FtpFault):
+    fault, box_text, by_watchdog = "abort", CANNOT_PUT, False
 
 
 class Slow(rut.Scenario):
@@ -134,7 +140,7 @@ class Slow(rut.Scenario):
 
 
 SCENARIOS = {"ftp-silent": Silent, "ftp-no-reply": NoReply, "ftp-refuse": Refuse,
-             "ftp-no-data": NoData, "ftp-stall": Stall, "ftp-slow": Slow}
+             "ftp-no-data": NoData, "ftp-stall": Stall, "ftp-abort": Abort, "ftp-slow": Slow}
 
 
 if __name__ == "__main__":
