@@ -4,10 +4,10 @@
 
 // What a session asks of the server after some input: send bytes (after a pause, in scenario
 // milliseconds, counted from the previous action; a repeated send goes out again after the same
-// pause for as long as the connection lasts, and nothing queued after it goes out), close the connection once everything before
-// has gone out, stop reading from the connection, or restart the appliance. Send actions name the
-// transcript kind they are recorded under when they go out; a Close carries its reason (for the
-// log) in bytes.
+// pause for as long as the connection lasts, and nothing queued after it goes out), close the
+// connection once everything before has gone out, stop reading from the connection, or restart the
+// appliance. Send actions name the transcript kind they are recorded under when they go out; a
+// Close carries its reason (for the log) in bytes.
 struct CSessionAction
 {
     enum class Kind

@@ -10,7 +10,7 @@ namespace fault_matrix
 {
 namespace
 {
-// Wall-clock bounds of a case, the run's clock being scaled. A whole run lasts under 5 s at this
+// Wall-clock bounds of a case, the run's clock being scaled. A whole run lasts under 10 s at this
 // scale, and every bounded wait of the command session counted in reads or on the run's clock
 // under 5 s more; but a read that gets nothing at all ends on the socket's own 60 real seconds
 // (and fails its exchange). FTP waits end on the FTP watchdog's 60 s of the run's clock, or on

@@ -21,9 +21,10 @@ constexpr char kCannotRestart[] =
 constexpr char kNoFtpForImage[] =
     "Cannot open an FTP connection to the Corvane to copy the file corvane.sys.";
 constexpr char kOldVersionBox[] = "Your upgrade to version 4.3.0 has failed;";
-// Faster than the other integration tests: every wait of a case is bounded, and only the bounds
-// and the run's own pauses take time.
-constexpr double kMatrixScale = 100.0;
+// A little faster than the other integration tests. Not more: discovery's 2-second windows
+// shrink with the clock, and at 100 times a loaded machine was seen to miss the appliance's
+// answer in its 20 ms, so that the run took the default address's path instead.
+constexpr double kMatrixScale = 50.0;
 // A case that overruns its bound gets this long more once the simulator is stopped, so that
 // the table shows how it ended; past that the shard gives up.
 constexpr std::chrono::seconds kGraceAfterStop(20);
