@@ -4,7 +4,7 @@
 #include "engine/CFtpWatchdog.h"
 #include "engine/CUpgrader.h"
 #include "engine/RunMessages.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"

@@ -10,7 +10,7 @@
 #include "engine/CVerificationPhase.h"
 #include "engine/CVersionCheckPhase.h"
 #include "engine/RunMessages.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Notifier.h"

@@ -5,7 +5,7 @@
 #include "engine/CRestartPhase.h"
 #include "engine/CUpgrader.h"
 #include "engine/CVersionQuery.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "link/CCommandSocket.h"
 
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "link/CSessionProtocol.h"
 #include "link/CredentialStore.h"
 #include "platform/Notifier.h"

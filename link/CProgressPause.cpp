@@ -1,6 +1,6 @@
 #include "link/CProgressPause.h"
 
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
 

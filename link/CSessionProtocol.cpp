@@ -1,6 +1,6 @@
 #include "link/CSessionProtocol.h"
 
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "link/CredentialStore.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxStyle.h"

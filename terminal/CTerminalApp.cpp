@@ -1,9 +1,9 @@
 #include "terminal/CTerminalApp.h"
 
-#include "app/CProgressModel.h"
-#include "app/OperatorTexts.h"
+#include "frontend/CProgressModel.h"
+#include "frontend/OperatorTexts.h"
 #include "engine/CPackageFiles.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/MessageBoxStyle.h"
 #include "terminal/CQueueNotifier.h"
 #include "terminal/CTerminalProgressView.h"

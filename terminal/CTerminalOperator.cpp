@@ -1,6 +1,6 @@
 #include "terminal/CTerminalOperator.h"
 
-#include "app/OperatorTexts.h"
+#include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "terminal/CTerminalProgressView.h"
 
-#include "app/OperatorTexts.h"
+#include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ProgressView.h"
+#include "frontend/ProgressView.h"
 #include "terminal/CTerminalDialog.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "terminal/CUpgradeWorker.h"
 
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/Notifier.h"
 
 #include <cstdio>

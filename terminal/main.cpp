@@ -1,4 +1,4 @@
-#include "app/TimeScale.h"
+#include "frontend/TimeScale.h"
 #include "terminal/CTerminalApp.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The command session against the simulated appliance over real sockets in the test bed: the
 // bytes on the wire as the appliance recorded them, the login's branches, the reading of
 // replies, the restart and the close message.
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
 #include "link/CSessionProtocol.h"
 #include "platform/MessageBoxStyle.h"

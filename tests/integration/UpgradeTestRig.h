@@ -3,7 +3,7 @@
 // folder made by the simulator's package maker, the worker with its native ports, and readers
 // of what the appliance received.
 #include "engine/CUpgrader.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Registry.h"
 #include "platform/posix/CCurlInternet.h"

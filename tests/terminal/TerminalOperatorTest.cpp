@@ -1,4 +1,4 @@
-#include "app/OperatorTexts.h"
+#include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 #include "terminal/CTerminalOperator.h"
 

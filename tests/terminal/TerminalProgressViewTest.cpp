@@ -1,5 +1,5 @@
-#include "app/CProgressModel.h"
-#include "engine/UpgradeMessages.h"
+#include "frontend/CProgressModel.h"
+#include "platform/UpgradeMessages.h"
 #include "terminal/CTerminalProgressView.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // warning box and WM_UPGRADE_FAILED, and the run never starts (no package read, no Internet
 // session, no process, so no traffic).
 #include "engine/CUpgrader.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBoxStyle.h"

@@ -1,4 +1,4 @@
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "link/CSessionProtocol.h"
 #include "link/CredentialStore.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
-#include "app/CProgressModel.h"
-#include "app/ProgressView.h"
-#include "engine/UpgradeMessages.h"
+#include "frontend/CProgressModel.h"
+#include "frontend/ProgressView.h"
+#include "platform/UpgradeMessages.h"
 
 #include <gtest/gtest.h>
 

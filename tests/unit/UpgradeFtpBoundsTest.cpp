@@ -3,7 +3,7 @@
 // nothing more when it returns at last; a put that keeps moving is never cut short.
 #include "engine/CTransferPhase.h"
 #include "engine/CUpgrader.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBoxStyle.h"

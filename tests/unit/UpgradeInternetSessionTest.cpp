@@ -2,7 +2,7 @@
 // once with a box of its own style and WM_UPGRADE_FAILED. Anything else that escapes the run
 // ends it the same way, as an internal failure.
 #include "engine/CUpgrader.h"
-#include "engine/UpgradeMessages.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBoxStyle.h"

@@ -8,7 +8,7 @@
 // "login cancel", "verify ok", "verify cancel", "box BUTTON", "appbox done" (texts quoted as the
 // robot quotes them). The program ends after the last.
 #include "CRobotWords.h"
-#include "app/CWindowsOperator.h"
+#include "windows/CWindowsOperator.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/win32/CWin32Application.h"
 #include "platform/win32/CWorkerThread.h"

@@ -1,4 +1,4 @@
-#include "app/CNotificationText.h"
+#include "windows/CNotificationText.h"
 
 #include <cstring>
 

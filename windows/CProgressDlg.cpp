@@ -1,8 +1,8 @@
-#include "app/CProgressDlg.h"
+#include "windows/CProgressDlg.h"
 
-#include "app/CUpgraderApp.h"
-#include "app/OperatorTexts.h"
-#include "app/TimeScale.h"
+#include "windows/CUpgraderApp.h"
+#include "frontend/OperatorTexts.h"
+#include "frontend/TimeScale.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
 

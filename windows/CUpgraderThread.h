@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CWindowsOperator.h"
+#include "windows/CWindowsOperator.h"
 #include "engine/CUpgrader.h"
 #include "platform/win32/CThreadNotifier.h"
 #include "platform/win32/CWin32Clock.h"

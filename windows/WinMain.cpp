@@ -1,4 +1,4 @@
-#include "app/CUpgraderApp.h"
+#include "windows/CUpgraderApp.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/CAboutPictureDlg.h"
+#include "windows/CAboutPictureDlg.h"
 
 #include "resources/resource.h"
 

@@ -1,6 +1,6 @@
-#include "app/CAddressDlg.h"
+#include "windows/CAddressDlg.h"
 
-#include "app/OperatorTexts.h"
+#include "frontend/OperatorTexts.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
 

@@ -1,6 +1,6 @@
-#include "app/CIntroDlg.h"
+#include "windows/CIntroDlg.h"
 
-#include "app/CAboutPictureDlg.h"
+#include "windows/CAboutPictureDlg.h"
 #include "platform/win32/CDataExchange.h"
 #include "platform/win32/CWin32Application.h"
 #include "resources/resource.h"

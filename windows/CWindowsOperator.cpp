@@ -1,8 +1,8 @@
-#include "app/CWindowsOperator.h"
+#include "windows/CWindowsOperator.h"
 
-#include "app/CAddressDlg.h"
-#include "app/CLoginDlg.h"
-#include "app/CVerifyVersionDlg.h"
+#include "windows/CAddressDlg.h"
+#include "windows/CLoginDlg.h"
+#include "windows/CVerifyVersionDlg.h"
 #include "platform/win32/CMessageBox.h"
 
 int CWindowsOperator::ShowMessage(const std::string& text, const std::string& title, unsigned style)

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/CProgressModel.h"
-#include "app/ProgressView.h"
+#include "frontend/CProgressModel.h"
+#include "frontend/ProgressView.h"
 #include "platform/win32/CControl.h"
 #include "platform/win32/CDialogBase.h"
 #include "platform/win32/CProgressBar.h"

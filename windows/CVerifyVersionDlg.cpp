@@ -1,4 +1,4 @@
-#include "app/CVerifyVersionDlg.h"
+#include "windows/CVerifyVersionDlg.h"
 
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"

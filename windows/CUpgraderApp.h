@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CWindowsOperator.h"
+#include "windows/CWindowsOperator.h"
 #include "platform/win32/CScopedHandle.h"
 #include "platform/win32/CWin32Application.h"
 #include "platform/win32/CWin32FileSystem.h"

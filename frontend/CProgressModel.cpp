@@ -1,7 +1,7 @@
-#include "app/CProgressModel.h"
+#include "frontend/CProgressModel.h"
 
-#include "app/ProgressView.h"
-#include "engine/UpgradeMessages.h"
+#include "frontend/ProgressView.h"
+#include "platform/UpgradeMessages.h"
 
 #include <climits>
 

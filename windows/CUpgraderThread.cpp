@@ -1,6 +1,6 @@
-#include "app/CUpgraderThread.h"
+#include "windows/CUpgraderThread.h"
 
-#include "app/TimeScale.h"
+#include "frontend/TimeScale.h"
 
 CUpgraderThread::CUpgraderThread(unsigned long uiThreadId, const std::atomic<int>& cancelRequested)
     : m_clock(kTimeScale), m_notifier(uiThreadId),
