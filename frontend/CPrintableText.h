@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Text that came from the network (the appliance's version, replies, anything a host answering
+// discovery sends) made safe to print: control characters, which a terminal would obey as cursor
+// movements, title changes or screen clears, are shown as visible escapes instead.
+class CPrintableText
+{
+public:
+    // Printable ASCII and tab stay; every other byte becomes "\xHH": the C0 controls and DEL,
+    // and every byte above 127, since a terminal in UTF-8 or Latin-1 may take some of those for
+    // controls too. A backslash is doubled so that an escape always stands for one byte.
+    static std::string From(std::string_view raw);
+};

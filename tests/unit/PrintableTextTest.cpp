@@ -1,0 +1,32 @@
+#include "frontend/CPrintableText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct PrintableCase
+{
+    const char* name;
+    std::string raw;
+    std::string shown;
+};
+
+const PrintableCase kCases[] = {
+    {"plain text stays", "2.1.0 build 7", "2.1.0 build 7"},
+    {"tab stays", "a\tb", "a\tb"},
+    {"title change", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+    {"screen clear", "\x1b[2J\x1b[H2.0", "\\x1b[2J\\x1b[H2.0"},
+    {"line ends", "1\r\n", "1\\x0d\\x0a"},
+    {"zero byte", std::string("a\0b", 3), "a\\x00b"},
+    {"delete and C1 control", "\x7f\x9b", "\\x7f\\x9b"},
+    {"UTF-8 form of a C1 control", "\xc2\x9b" "2J", "\\xc2\\x9b" "2J"},
+    {"backslash doubled", "a\\x1b", "a\\\\x1b"},
+    {"bytes above 127", "caf\xe9", "caf\\xe9"},
+};
+
+TEST(PrintableText, ControlsBecomeVisibleEscapes)
+{
+    for (const auto& c : kCases)
+        EXPECT_EQ(CPrintableText::From(c.raw), c.shown) << c.name;
+}
+} // namespace
