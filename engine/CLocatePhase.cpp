@@ -1,7 +1,7 @@
 #include "engine/CLocatePhase.h"
 
 #include "engine/CUpgrader.h"
-#include "engine/RunMessages.h"
+#include "link/RunMessages.h"
 #include "link/CApplianceFinder.h"
 #include "platform/Operator.h"
 

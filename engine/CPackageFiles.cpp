@@ -1,5 +1,6 @@
 #include "engine/CPackageFiles.h"
 
+#include "link/RunMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Operator.h"
@@ -8,7 +9,6 @@ namespace
 {
 const char kListFile[] = "RequiredFiles.txt";
 const char kVersionFile[] = "UpgradeVersionNumber.txt";
-const char kTitlePrefix[] = "Corvane upgrade utility - ";
 
 const char kCannotOpenList[] =
     "Cannot open the file that contains the list of required files. The file may be missing or "
@@ -112,5 +112,6 @@ bool CPackageFiles::ReadPackageVersion(std::string& version)
 
 void CPackageFiles::ShowFailure(const std::string& text, const char* kind)
 {
-    m_operator.ShowMessage(text, std::string(kTitlePrefix) + kind, box::kOk | box::kSetForeground);
+    m_operator.ShowMessage(text, std::string(run_messages::kTitlePrefix) + kind,
+                           box::kOk | box::kSetForeground);
 }

@@ -2,7 +2,7 @@
 
 #include "engine/CCommandStep.h"
 #include "engine/CUpgrader.h"
-#include "engine/RunMessages.h"
+#include "link/RunMessages.h"
 #include "link/CCommandSocket.h"
 
 namespace

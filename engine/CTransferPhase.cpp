@@ -3,7 +3,7 @@
 #include "engine/CCopyEstimate.h"
 #include "engine/CFtpWatchdog.h"
 #include "engine/CUpgrader.h"
-#include "engine/RunMessages.h"
+#include "link/RunMessages.h"
 #include "platform/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
 #include "platform/FileSystem.h"

@@ -9,19 +9,18 @@
 #include "engine/CTransferPhase.h"
 #include "engine/CVerificationPhase.h"
 #include "engine/CVersionCheckPhase.h"
-#include "engine/RunMessages.h"
-#include "platform/UpgradeMessages.h"
+#include "link/RunMessages.h"
 #include "platform/FtpClient.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Notifier.h"
 #include "platform/Operator.h"
+#include "platform/UpgradeMessages.h"
 
 #include <memory>
 #include <string>
 
 namespace
 {
-const char kTitlePrefix[] = "Corvane upgrade utility - ";
 const char kIncorrectBrowser[] = "Incorrect browser version";
 const char kIncorrectBrowserText[] =
     "The Internet Explorer web browser on your computer needs to be version 3.02 or higher. "
@@ -102,7 +101,8 @@ bool CUpgrader::CheckBrowserPrerequisite()
 {
     if (CBrowserCheck(m_ports.registry).CheckBrowser())
         return true;
-    m_ports.op.ShowMessage(kIncorrectBrowserText, std::string(kTitlePrefix) + kIncorrectBrowser,
+    m_ports.op.ShowMessage(kIncorrectBrowserText,
+                           std::string(run_messages::kTitlePrefix) + kIncorrectBrowser,
                            box::kOk | box::kIconWarning | box::kSetForeground);
     return false;
 }
@@ -126,7 +126,8 @@ void CUpgrader::Post(unsigned message)
 
 void CUpgrader::ShowFailure(const char* text, const char* kind)
 {
-    m_ports.op.ShowMessage(text, std::string(kTitlePrefix) + kind, box::kOk | box::kSetForeground);
+    m_ports.op.ShowMessage(text, std::string(run_messages::kTitlePrefix) + kind,
+                           box::kOk | box::kSetForeground);
 }
 
 void CUpgrader::SetUserName(std::string name)

@@ -1,11 +1,29 @@
 #pragma once
+#include "frontend/DialogTexts.h"
+#include "link/RunMessages.h"
 
 // Texts of the start-up, the operator's dialogs and the cancel question that both front ends
 // show: the Windows windows and the terminal's prompts.
 namespace texts
 {
 // The program's own message boxes are titled with this and the kind of failure.
-inline constexpr char kTitlePrefix[] = "Corvane upgrade utility - ";
+inline constexpr const char* kTitlePrefix = run_messages::kTitlePrefix;
+
+// The dialog templates' own texts, which the terminal shows in its prompts.
+inline constexpr char kOk[] = DLG_OK;
+inline constexpr char kCancel[] = DLG_CANCEL;
+inline constexpr char kIntroCaption[] = DLG_INTRO_CAPTION;
+inline constexpr char kIntroIdle[] = DLG_INTRO_IDLE;
+inline constexpr char kIntroNote[] = DLG_INTRO_NOTE;
+inline constexpr char kAddressCaption[] = DLG_ADDRESS_CAPTION;
+inline constexpr char kAddressText[] = DLG_ADDRESS_TEXT;
+inline constexpr char kProgressHeading[] = DLG_PROGRESS_HEADING;
+inline constexpr char kLoginCaption[] = DLG_LOGIN_CAPTION;
+inline constexpr char kLoginName[] = DLG_LOGIN_NAME;
+inline constexpr char kLoginPassword[] = DLG_LOGIN_PASSWORD;
+inline constexpr char kVerifyCaption[] = DLG_VERIFY_CAPTION;
+inline constexpr char kVerifyUpgrade[] = DLG_VERIFY_UPGRADE;
+inline constexpr char kVerifyStop[] = DLG_VERIFY_STOP;
 inline constexpr char kIntroPrefix[] =
     "This utility will upgrade your Corvane software to version ";
 inline constexpr char kNoModem[] =

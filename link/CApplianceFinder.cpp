@@ -2,6 +2,7 @@
 
 #include "link/CAddressReply.h"
 #include "link/CPresenceWindow.h"
+#include "link/RunMessages.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Operator.h"
@@ -17,8 +18,6 @@ constexpr unsigned char kPresenceProbe = 0x00;
 constexpr unsigned char kAddressQuery = 0x02;
 
 const char kInternalErrorTitle[] = "Corvane upgrade utility - Internal error";
-const char kCannotConnect[] = "Cannot establish a connection to the Corvane. Check the cables and "
-                              "try running the Corvane upgrade utility again.";
 const char kCannotStartProcess[] =
     "Cannot create this process. Your computer memory may be low. "
     "Restart the computer and run the Corvane upgrade utility again.";
@@ -136,7 +135,7 @@ bool CApplianceFinder::OpenBroadcastSocket(CDatagramSocket& socket, unsigned cha
     if (socket.Create() && socket.AllowBroadcast() &&
         socket.SendTo(&datagram, 1, kLimitedBroadcast, kDiscoveryPort) != kSocketError)
         return true;
-    m_operator.ShowMessage(kCannotConnect, kInternalErrorTitle, box::kSetForeground);
+    m_operator.ShowMessage(run_messages::kCannotConnect, kInternalErrorTitle, box::kSetForeground);
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "terminal/CTerminalApp.h"
 
+#include "engine/CPackageFiles.h"
 #include "frontend/CProgressModel.h"
 #include "frontend/OperatorTexts.h"
-#include "engine/CPackageFiles.h"
-#include "platform/UpgradeMessages.h"
 #include "platform/MessageBoxStyle.h"
+#include "platform/UpgradeMessages.h"
 #include "terminal/CQueueNotifier.h"
 #include "terminal/CTerminalProgressView.h"
 #include "terminal/CUpgradeWorker.h"
@@ -17,13 +17,6 @@
 
 namespace
 {
-const char kIntroCaption[] = "Corvane Upgrade Utility";
-const char kIntroIdle[] =
-    "Make sure your Corvane's Current Status is idle before continuing.  If not idle, wait for "
-    "idle and then press 'OK' to continue the upgrade, or press 'Cancel' now to abort the "
-    "upgrade.";
-const char kIntroNote[] =
-    "Note: The Corvane's Current Status can be found on the Corvane's home page.";
 // What an immediate end reports until the run's first status arrives.
 const char kRunStarting[] = "starting the upgrade";
 
@@ -75,10 +68,10 @@ bool CTerminalApp::AskToGoOn(const std::string& version)
 {
     const CTerminalConsole::CSection section(m_console);
     CTerminalDialog dialog(m_console, m_interrupt.Presses());
-    dialog.ShowCaption(kIntroCaption,
-                       {texts::kIntroPrefix + version + ".", kIntroIdle, kIntroNote});
-    return dialog.Choose({{"OK", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel) ==
-           box::kIdOk;
+    dialog.ShowCaption(texts::kIntroCaption,
+                       {texts::kIntroPrefix + version + ".", texts::kIntroIdle, texts::kIntroNote});
+    return dialog.Choose({{texts::kOk, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
+                         box::kIdCancel) == box::kIdOk;
 }
 
 CTerminalApp::ExitStatus CTerminalApp::RunProgress()

@@ -1,5 +1,6 @@
 #include "terminal/CTerminalDialog.h"
 
+#include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ int CTerminalDialog::ShowMessage(const std::string& text, const std::string& tit
     switch (style & kButtonsMask)
     {
     case box::kOkCancel:
-        return Choose({{"OK", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel);
+        return Choose({{texts::kOk, box::kIdOk}, {texts::kCancel, box::kIdCancel}}, box::kIdCancel);
     case box::kYesNo:
         // A Yes/No box has no cancel of its own; the answer that changes nothing stands in.
         return Choose({{"Yes", box::kIdYes}, {"No", box::kIdNo}}, box::kIdNo);

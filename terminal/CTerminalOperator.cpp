@@ -7,12 +7,6 @@ namespace
 {
 using ReadResult = CTerminalConsole::ReadResult;
 
-const char kAddressCaption[] = "Corvane Upgrade Utility - Get IP Address";
-const char kAddressText[] = "The upgrade utility could not locate your Corvane. Please enter the "
-                            "IP address and click OK.";
-const char kLoginCaption[] = "Corvane - Login as Administrator";
-const char kVerifyCaption[] = "Corvane Upgrade Utility - Verify Version Number";
-const char kVerifyStop[] = "To stop the upgrade, click Cancel.";
 const char kTooLong[] = "At most 30 characters; type it again.";
 } // namespace
 
@@ -36,7 +30,7 @@ void CTerminalOperator::ShowApplicationMessage(const std::string& text)
 bool CTerminalOperator::AskAddress(std::string& address)
 {
     const CTerminalConsole::CSection section(m_console);
-    m_dialog.ShowCaption(kAddressCaption, {kAddressText});
+    m_dialog.ShowCaption(texts::kAddressCaption, {texts::kAddressText});
     for (;;)
     {
         switch (m_dialog.AskText("IP address: ", address, true))
@@ -65,7 +59,7 @@ bool CTerminalOperator::ConfirmAddressCancel()
 bool CTerminalOperator::AskLogin(std::string& name, std::string& password)
 {
     const CTerminalConsole::CSection section(m_console);
-    m_dialog.ShowCaption(kLoginCaption, {});
+    m_dialog.ShowCaption(texts::kLoginCaption, {});
     if (AskName(name) == Entry::Cancelled || AskPassword(password) == Entry::Cancelled)
         return CancelLogin();
     return true;
@@ -75,7 +69,7 @@ CTerminalOperator::Entry CTerminalOperator::AskName(std::string& name)
 {
     for (;;)
     {
-        if (AskLimited("Name: ", name, true) == Entry::Cancelled)
+        if (AskLimited(std::string(texts::kLoginName) + ": ", name, true) == Entry::Cancelled)
             return Entry::Cancelled;
         if (!name.empty())
             return Entry::Typed;
@@ -85,11 +79,11 @@ CTerminalOperator::Entry CTerminalOperator::AskName(std::string& name)
 
 CTerminalOperator::Entry CTerminalOperator::AskPassword(std::string& password)
 {
-    return AskLimited("Password: ", password, false);
+    return AskLimited(std::string(texts::kLoginPassword) + ": ", password, false);
 }
 
 // The windows' edits take no 31st character; here a longer entry is asked for again.
-CTerminalOperator::Entry CTerminalOperator::AskLimited(const char* prompt, std::string& text,
+CTerminalOperator::Entry CTerminalOperator::AskLimited(const std::string& prompt, std::string& text,
                                                        bool echo)
 {
     for (;;)
@@ -111,7 +105,7 @@ bool CTerminalOperator::CancelLogin()
 bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
 {
     const CTerminalConsole::CSection section(m_console);
-    m_dialog.ShowCaption(kVerifyCaption, {message, kVerifyStop});
-    return m_dialog.Choose({{"Upgrade", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel) ==
-           box::kIdOk;
+    m_dialog.ShowCaption(texts::kVerifyCaption, {message, texts::kVerifyStop});
+    return m_dialog.Choose({{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
+                           box::kIdCancel) == box::kIdOk;
 }

@@ -31,7 +31,7 @@ private:
     bool ConfirmAddressCancel();
     Entry AskName(std::string& name);
     Entry AskPassword(std::string& password);
-    Entry AskLimited(const char* prompt, std::string& text, bool echo);
+    Entry AskLimited(const std::string& prompt, std::string& text, bool echo);
     bool CancelLogin();
 
     CTerminalConsole& m_console;

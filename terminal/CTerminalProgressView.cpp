@@ -9,10 +9,9 @@
 
 namespace
 {
-const char kHeading[] = "Upgrading Corvane";
 // A bar with its brackets; the heading holds its text and the elapsed time "hh:mm:ss".
 constexpr std::size_t kLineWidth = CTerminalProgressView::kBarWidth + 2;
-static_assert(kLineWidth > sizeof kHeading + 8, "the heading fits the line");
+static_assert(kLineWidth > sizeof texts::kProgressHeading + 8, "the heading fits the line");
 
 std::string Centred(const std::string& text, std::size_t width)
 {
@@ -182,7 +181,9 @@ std::vector<std::string> CTerminalProgressView::Lines() const
 {
     const std::string elapsed = ClockText(ElapsedSeconds());
     const std::string heading =
-        kHeading + std::string(kLineWidth - (sizeof kHeading - 1) - elapsed.size(), ' ') + elapsed;
+        texts::kProgressHeading +
+        std::string(kLineWidth - (sizeof texts::kProgressHeading - 1) - elapsed.size(), ' ') +
+        elapsed;
     return {heading, BarText(m_overall), Centred(m_status, kLineWidth), BarText(m_step), m_note};
 }
 

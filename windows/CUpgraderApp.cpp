@@ -1,14 +1,14 @@
 #include "windows/CUpgraderApp.h"
 
+#include "engine/CPackageFiles.h"
+#include "frontend/OperatorTexts.h"
+#include "platform/Socket.h"
+#include "platform/UpgradeMessages.h"
+#include "resources/resource.h"
 #include "windows/CIntroDlg.h"
 #include "windows/CNotificationText.h"
 #include "windows/CProgressDlg.h"
 #include "windows/CUpgraderThread.h"
-#include "frontend/OperatorTexts.h"
-#include "engine/CPackageFiles.h"
-#include "platform/UpgradeMessages.h"
-#include "platform/Socket.h"
-#include "resources/resource.h"
 
 #include <commctrl.h>
 
@@ -17,7 +17,6 @@ namespace
 const char kInstanceMapName[] = "UpgraderTestMap";
 constexpr DWORD kInstanceMapSize = 32;
 
-const char kTitlePrefix[] = "Corvane upgrade utility - ";
 const char kNoProgressWindow[] =
     "Could not create upgrade dialog box. Your computer memory may be low. Restart the computer "
     "and run the Corvane upgrade utility again.";
@@ -179,5 +178,5 @@ std::string CUpgraderApp::ProgramString(unsigned id) const
 
 void CUpgraderApp::ShowFailure(const char* text, const char* kind)
 {
-    m_operator.ShowMessage(text, std::string(kTitlePrefix) + kind, MB_OK | MB_SETFOREGROUND);
+    m_operator.ShowMessage(text, std::string(texts::kTitlePrefix) + kind, MB_OK | MB_SETFOREGROUND);
 }

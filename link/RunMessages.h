@@ -1,8 +1,11 @@
 #pragma once
 
-// Texts of the boxes that several phases of the run share; all titled with kInternalError.
+// Texts of the boxes that several parts of the run share; all but the prefix are titled with it
+// and kInternalError.
 namespace run_messages
 {
+// The program's own message boxes are titled with this and the kind of failure.
+constexpr const char kTitlePrefix[] = "Corvane upgrade utility - ";
 constexpr const char kInternalError[] = "Internal error";
 constexpr const char kCannotConnect[] = "Cannot establish a connection to the Corvane. Check the "
                                         "cables and try running the Corvane upgrade utility again.";
