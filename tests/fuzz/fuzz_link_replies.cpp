@@ -3,11 +3,11 @@
 // reads; whatever they hold, the exchange must end, keep its reply within bounds, send only
 // what the protocol allows and report success only when its condition holds.
 #include "link/CSessionProtocol.h"
-#include "link/CredentialStore.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
 #include "platform/Operator.h"
 #include "platform/Socket.h"
+#include "tests/support/CMemoryCredentials.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,17 +60,6 @@ public:
     bool ConfirmUpgrade(const std::string&) override { return false; }
     int boxes = 0;
     int dialogs = 0;
-};
-
-class CStore : public ICredentialStore
-{
-public:
-    void SetUserName(std::string name) override { userName = std::move(name); }
-    void SetPassword(std::string password) override { this->password = std::move(password); }
-    void CopyUserName(std::string& name) const override { name = userName; }
-    void CopyPassword(std::string& password) const override { password = this->password; }
-    std::string userName;
-    std::string password;
 };
 
 // Each read is a header byte and its bytes: 0xFF fails the read, 0xFE is the peer's close,
@@ -150,7 +139,7 @@ void CheckLogIn(const std::uint8_t* data, std::size_t size, bool stored)
     CCountingNotifier notifier;
     CTwoLoginsOperator op;
     CInputStream stream(data, size);
-    CStore store;
+    CMemoryCredentials store;
     if (stored)
     {
         store.userName = "stored\n";

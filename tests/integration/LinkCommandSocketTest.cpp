@@ -1,10 +1,10 @@
 // The command session against the simulated appliance over real sockets in the test bed: the
 // bytes on the wire as the appliance recorded them, the login's branches, the reading of
 // replies, the restart and the close message.
-#include "platform/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
 #include "link/CSessionProtocol.h"
 #include "platform/MessageBoxStyle.h"
+#include "platform/UpgradeMessages.h"
 #include "tests/integration/LinkTestRig.h"
 
 #include <chrono>
@@ -156,73 +156,84 @@ TEST_F(LinkCommandSocketTest, ALoneFirstByteOfEachCredentialReplyIsReadPast)
     EXPECT_EQ(reply, "\r\nCorvane ver 4.2.1\r\n>");
 }
 
-TEST_F(LinkCommandSocketTest, ReceiveUntilFindsATerminatorSplitAcrossTwoChunks)
+// How a wait for a reply to "ver" ends, reply by reply: what the appliance sends, the terminator
+// waited for, and then either the reply taken or the failure within its bound.
+struct ReplyWaitCase
 {
+    const char* name;
+    std::string scenario;
+    const char* terminator;
+    bool taken;
+    std::string reply;          // the text taken, when taken
+    std::size_t replyChunks;    // how many chunks the appliance sent, when that matters (else 0)
+    std::uint32_t minimumTicks; // the run's clock that must pass before the wait gives up
+    int wallSeconds;            // the real time within which the wait ends, when that matters
+};
+
+const char kVerReply[] = "\r\nCorvane ver 4.2.1\r\n>";
+constexpr std::uint32_t kAllReadsTicks =
+    (CSessionProtocol::kMaxReplyReads - 1) * CSessionProtocol::kReplyPauseMs;
+
+const ReplyWaitCase kReplyWaits[] = {
     // 199 filler bytes put "XY" across the boundary of the 200-byte reads.
-    StartSimulator("greeting_login = no\nver_reply = " + std::string(199, 'a') + "XY>\n");
-    auto session = NewSession();
-    ASSERT_TRUE(session->Login(credentials));
-    const std::string ver = "ver\n";
-    ASSERT_EQ(session->Send(ver.data(), 4), 4);
-    std::string reply;
-    ASSERT_TRUE(session->ReceiveUntil(reply, "XY"));
-    EXPECT_EQ(reply, std::string(199, 'a') + "XY>");
-}
-
-TEST_F(LinkCommandSocketTest, AChunkWithAZeroByteAddsOnlyTheTextBeforeIt)
-{
-    StartSimulator("greeting_login = no\nzero_byte_chunk = ver\n");
-    auto session = NewSession();
-    ASSERT_TRUE(session->Login(credentials));
-    const std::string ver = "ver\n";
-    ASSERT_EQ(session->Send(ver.data(), 4), 4);
-    std::string reply;
-    ASSERT_TRUE(session->ReceiveUntil(reply, ">"));
+    {"TerminatorSplitAcrossTwoChunks", "ver_reply = " + std::string(199, 'a') + "XY>\n", "XY", true,
+     std::string(199, 'a') + "XY>", 0, 0, 0},
     // The prompt behind the zero byte does not count; the one that follows alone does.
-    EXPECT_EQ(reply, "\r\nCorvane ver 4.2.1\r\n>");
-    EXPECT_EQ(reply.find('\0'), std::string::npos);
-    const auto chunks = CommandTexts(*sim, "reply");
-    ASSERT_EQ(chunks.size(), 2u);
-    EXPECT_NE(chunks[0].find('\0'), std::string::npos);
-}
-
-TEST_F(LinkCommandSocketTest, AReplyThatNeverBringsItsPromptEndsTheWaitWithinItsBound)
-{
-    // A megabyte of filler before the prompt: far more than a reply wait takes in.
-    StartSimulator("greeting_login = no\nhuge_reply = ver\nhuge_reply_bytes = 1048576\n");
-    auto session = NewSession();
-    ASSERT_TRUE(session->Login(credentials));
-    const std::uint32_t start = clock.TickCount();
-    EXPECT_FALSE(session->SendCommand("ver\n", ">"));
-    const std::uint32_t elapsed = clock.TickCount() - start;
-    // The reads' own limit ends it, well before the time limit would.
-    EXPECT_LT(elapsed, CSessionProtocol::kMaxReplyWaitMs);
-    EXPECT_GE(elapsed, (CSessionProtocol::kMaxReplyReads - 1) * CSessionProtocol::kReplyPauseMs);
-}
-
-TEST_F(LinkCommandSocketTest, ASlowButCompleteReplyIsTaken)
-{
+    {"ChunkWithAZeroByteAddsOnlyTheTextBeforeIt", "zero_byte_chunk = ver\n", ">", true, kVerReply,
+     2, 0, 0},
     // Each reply comes 30 s (of the run's clock) after its command: a slow appliance.
-    StartSimulator("greeting_login = no\nslow_reply_ms = 30000\n");
+    {"SlowButCompleteReplyIsTaken", "slow_reply_ms = 30000\n", ">", true, kVerReply, 0, 0, 0},
+    // A megabyte of filler before the prompt: far more than a reply wait takes in. The reads'
+    // own limit ends it, well before the time limit would.
+    {"ReplyThatNeverBringsItsPromptEndsWithinItsBound",
+     "huge_reply = ver\nhuge_reply_bytes = 1048576\n", ">", false, "", 0, kAllReadsTicks, 0},
+    // Well before the read time-out: the close itself ends the wait.
+    {"DroppedConnectionEndsTheWait", "drop_on = ver\n", ">", false, "", 0, 0, 10},
+};
+
+class LinkReplyWaitTest : public LinkCommandSocketTest,
+                          public ::testing::WithParamInterface<ReplyWaitCase>
+{
+};
+
+TEST_P(LinkReplyWaitTest, TheWaitTakesTheReplyOrEndsWithinItsBound)
+{
+    const ReplyWaitCase& wait = GetParam();
+    StartSimulator("greeting_login = no\n" + wait.scenario);
     auto session = NewSession();
     ASSERT_TRUE(session->Login(credentials));
     const std::string ver = "ver\n";
     ASSERT_EQ(session->Send(ver.data(), 4), 4);
+
+    const std::uint32_t startTicks = clock.TickCount();
+    const auto startTime = std::chrono::steady_clock::now();
     std::string reply;
-    ASSERT_TRUE(session->ReceiveUntil(reply, ">"));
-    EXPECT_EQ(reply, "\r\nCorvane ver 4.2.1\r\n>");
+    EXPECT_EQ(session->ReceiveUntil(reply, wait.terminator), wait.taken);
+    const std::uint32_t elapsed = clock.TickCount() - startTicks;
+
+    if (wait.taken)
+    {
+        EXPECT_EQ(reply, wait.reply);
+        EXPECT_EQ(reply.find('\0'), std::string::npos);
+    }
+    if (wait.replyChunks > 0)
+    {
+        const auto chunks = CommandTexts(*sim, "reply");
+        ASSERT_EQ(chunks.size(), wait.replyChunks);
+        EXPECT_NE(chunks[0].find('\0'), std::string::npos);
+    }
+    // Every wait ends within its limit of time on the run's clock.
+    EXPECT_LT(elapsed, CSessionProtocol::kMaxReplyWaitMs);
+    EXPECT_GE(elapsed, wait.minimumTicks);
+    if (wait.wallSeconds > 0)
+    {
+        EXPECT_LT(std::chrono::steady_clock::now() - startTime,
+                  std::chrono::seconds(wait.wallSeconds));
+    }
 }
 
-TEST_F(LinkCommandSocketTest, ADroppedConnectionEndsTheWaitWithFalse)
-{
-    StartSimulator("greeting_login = no\ndrop_on = ver\n");
-    auto session = NewSession();
-    ASSERT_TRUE(session->Login(credentials));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(session->SendCommand("ver\n", ">"));
-    // Well before the read time-out: the close itself ended the wait.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-}
+INSTANTIATE_TEST_SUITE_P(Replies, LinkReplyWaitTest, ::testing::ValuesIn(kReplyWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkCommandSocketTest, CommandsAreSentWithoutTerminatingZeroAndAnsweredByTheirPrompt)
 {

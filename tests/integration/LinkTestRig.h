@@ -1,12 +1,12 @@
 #pragma once
 // What the link and locate tests share: a scaled clock with the simulator scaled alike, the
-// recording doubles, a credential store, a recording route program on PATH, and transcript
-// helpers.
-#include "link/CredentialStore.h"
+// recording doubles, a credential store (tests/support), a recording route program on PATH, and
+// transcript helpers.
 #include "link/LinkPorts.h"
 #include "platform/posix/CRecordingNotifier.h"
 #include "platform/posix/CScriptedOperator.h"
 #include "platform/posix/CSteadyClock.h"
+#include "tests/support/CMemoryCredentials.h"
 #include "tests/support/CSimulatorProcess.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +31,6 @@ inline CSimulatorProcess::COptions SimulatorOptions(const std::string& appliance
     options.timeScale = kTimeScale;
     return options;
 }
-
-class CMemoryCredentials : public ICredentialStore
-{
-public:
-    void SetUserName(std::string name) override { userName = std::move(name); }
-    void SetPassword(std::string password) override { this->password = std::move(password); }
-    void CopyUserName(std::string& name) const override { name = userName; }
-    void CopyPassword(std::string& password) const override { password = this->password; }
-    std::string userName;
-    std::string password;
-};
 
 // A folder put in front of PATH for the length of a test. With a route program, that program
 // records its arguments, one call a line, and ends with exit code 1 (which must not matter).

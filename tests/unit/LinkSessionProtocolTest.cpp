@@ -1,11 +1,11 @@
-#include "platform/UpgradeMessages.h"
 #include "link/CSessionProtocol.h"
-#include "link/CredentialStore.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Socket.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/posix/CRecordingNotifier.h"
 #include "platform/posix/CScriptedOperator.h"
+#include "tests/support/CMemoryCredentials.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +62,6 @@ public:
 
 private:
     std::deque<std::optional<std::string>> m_reads;
-};
-
-class CMemoryCredentials : public ICredentialStore
-{
-public:
-    void SetUserName(std::string name) override { userName = std::move(name); }
-    void SetPassword(std::string password) override { this->password = std::move(password); }
-    void CopyUserName(std::string& name) const override { name = userName; }
-    void CopyPassword(std::string& password) const override { password = this->password; }
-    std::string userName;
-    std::string password;
 };
 
 class SessionProtocolTest : public ::testing::Test
