@@ -27,4 +27,10 @@ inline constexpr char kMissingName[] = "You must enter a username.";
 inline constexpr char kMissingNameTitle[] = "Corvane login - Missing username";
 inline constexpr char kRestartAppliance[] = "Turn the Corvane off, then on again.";
 inline constexpr char kRestartApplianceTitle[] = "Corvane login - cancel requested";
+
+// The captions of the operator's dialogs, as a record of the run names them.
+inline constexpr char kIntroCaption[] = "Corvane Upgrade Utility";
+inline constexpr char kAddressCaption[] = "Corvane Upgrade Utility - Get IP Address";
+inline constexpr char kLoginCaption[] = "Corvane - Login as Administrator";
+inline constexpr char kVerifyCaption[] = "Corvane Upgrade Utility - Verify Version Number";
 } // namespace texts
