@@ -1,5 +1,6 @@
 #include "terminal/CTerminalApp.h"
 
+#include "frontend/CJournalOperator.h"
 #include "frontend/CProgressModel.h"
 #include "frontend/OperatorTexts.h"
 #include "engine/CPackageFiles.h"
@@ -35,9 +36,11 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point when)
 }
 } // namespace
 
-CTerminalApp::CTerminalApp(double timeScale, std::chrono::milliseconds tickPeriod)
-    : m_timeScale(timeScale), m_tickPeriod(tickPeriod), m_console(STDIN_FILENO, STDOUT_FILENO),
-      m_operator(m_console, m_interrupt.Presses())
+CTerminalApp::CTerminalApp(double timeScale, std::chrono::milliseconds tickPeriod,
+                           const CRunRecord::Options& record, const char* version)
+    : m_timeScale(timeScale), m_tickPeriod(tickPeriod),
+      m_console(STDIN_FILENO, record.json ? STDERR_FILENO : STDOUT_FILENO),
+      m_operator(m_console, m_interrupt.Presses()), m_recordOptions(record), m_szVersion(version)
 {
 }
 
@@ -45,10 +48,20 @@ CTerminalApp::ExitStatus CTerminalApp::Run()
 {
     if (!CheckSingleInstance())
         return kNotStarted;
-    CPackageFiles package(m_files, m_operator);
+    m_pRecord = std::make_unique<CRunRecord>(m_recordOptions, m_szVersion);
+    const ExitStatus status = RunRecorded();
+    m_pRecord->End(status);
+    return status;
+}
+
+CTerminalApp::ExitStatus CTerminalApp::RunRecorded()
+{
+    CJournalOperator journalOperator(m_operator, m_pRecord->Journal());
+    CPackageFiles package(m_files, journalOperator);
     std::string version;
     if (!package.CheckRequiredFiles() || !package.ReadPackageVersion(version))
         return kNotStarted;
+    m_pRecord->Journal().Started(version);
     if (!AskToGoOn(version))
         return kNotUpgraded;
     return RunProgress();
@@ -75,10 +88,12 @@ bool CTerminalApp::AskToGoOn(const std::string& version)
 {
     const CTerminalConsole::CSection section(m_console);
     CTerminalDialog dialog(m_console, m_interrupt.Presses());
-    dialog.ShowCaption(kIntroCaption,
-                       {texts::kIntroPrefix + version + ".", kIntroIdle, kIntroNote});
-    return dialog.Choose({{"OK", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel) ==
-           box::kIdOk;
+    const std::string text = texts::kIntroPrefix + version + ".";
+    dialog.ShowCaption(kIntroCaption, {text, kIntroIdle, kIntroNote});
+    const int answer =
+        dialog.Choose({{"OK", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel);
+    m_pRecord->Journal().Asked(kIntroCaption, text, CJournalOperator::ButtonName(answer));
+    return answer == box::kIdOk;
 }
 
 CTerminalApp::ExitStatus CTerminalApp::RunProgress()
@@ -89,7 +104,8 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
     model.PrepareBars();
     view.Repaint();
     CInterruptSignal::SetRunStatus(kRunStarting);
-    const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale);
+    const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale,
+                                m_pRecord->Journal());
     bool upgraded = false;
     for (;;)
     {
@@ -104,6 +120,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
             model.OnTimer();
         }
         view.Flush();
+        m_pRecord->Journal().Progressed(view.OverallPercent(), view.StepPercent());
     }
     return upgraded ? kUpgraded : kNotUpgraded;
 }
@@ -146,8 +163,12 @@ void CTerminalApp::OnInterrupt(CProgressModel& model, const CTerminalProgressVie
 {
     if (m_console.InterruptPrompt() || !view.IsCancelEnabled())
         return;
-    if (!model.OnCancel())
+    const bool confirmed = model.OnCancel();
+    m_pRecord->Journal().Asked(texts::kConfirmCancelTitle, texts::kConfirmCancel,
+                               confirmed ? "Yes" : "No");
+    if (!confirmed)
         return;
     m_bCancelRequested = 1;
     model.ShowCancelling();
+    m_pRecord->Journal().Noted(model.Note());
 }
