@@ -100,7 +100,9 @@ void CCommandSocket::Close()
 
 void CCommandSocket::SendCloseMessage()
 {
-    if (!m_bConnected)
+    // A socket already closed (by Reboot or the caller) carries nothing more; asking it would
+    // only put a failed send on the run's record.
+    if (!m_bConnected || !m_socket.IsOpen())
         return;
     Send(kCloseMessage, sizeof kCloseMessage);
     m_bConnected = false;
