@@ -19,61 +19,18 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "wine", "upgrade"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import run_upgrade_test as windows_run  # noqa: E402
 import upgrade_session as us  # noqa: E402
+from run_log import log_bodies, printable, sent_on_command_session, spaced  # noqa: E402
 from test_terminal_upgrade import PROGRAM, LIMIT_S, TIME_SCALE  # noqa: E402
 
 OLD, NEW = windows_run.OLD, windows_run.NEW
 PASSWORD = "Pw-7q!xZ"
 ANSWERS = "\nadmin\n%s\n\n" % PASSWORD
-STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ")
 LOG_NAMED = "The log of this run is "
 JSON_TYPES = {"start", "address", "status", "note", "progress", "box", "version", "end"}
 KEPT_LOGS = 20
-
-
-def printable(raw):
-    """The log's form of bytes from the network: printable ASCII and tab as they are, a
-    backslash doubled, every other byte as \\xHH."""
-    out = []
-    for byte in raw:
-        if byte == 0x5C:
-            out.append("\\\\")
-        elif byte == 9 or 0x20 <= byte < 0x7F:
-            out.append(chr(byte))
-        else:
-            out.append("\\x%02x" % byte)
-    return "".join(out)
-
-
-def spaced(hex_text):
-    return " ".join(hex_text[i:i + 2] for i in range(0, len(hex_text), 2))
-
-
-def log_bodies(path):
-    """The log's lines without their time stamps, after checking that each has one."""
-    with open(path, "rb") as stream:
-        lines = stream.read().decode("ascii").split("\n")
-    assert lines[-1] == "", "the log does not end with a whole line"
-    for line in lines[:-1]:
-        assert STAMP.match(line), "no time stamp: %r" % line
-    return [STAMP.sub("", line) for line in lines[:-1]]
-
-
-def sent_on_command_session(sim):
-    """What the appliance received on its command sessions, in order, as the log shows it."""
-    shown = []
-    for record in sim.transcript():
-        if record["service"] != "cmd":
-            continue
-        kind = record["kind"]
-        if kind in ("opening", "close-message", "binary"):
-            shown.append("sent: " + printable(bytes.fromhex(record["hex"])))
-        elif kind in ("username", "command"):
-            shown.append("sent: " + printable(us.Simulator.raw(record["text"])))
-        elif kind == "password":
-            shown.append("sent the password: ********")
-    return shown
 
 
 class RecordTest(unittest.TestCase):
