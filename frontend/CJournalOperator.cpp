@@ -16,8 +16,7 @@ CJournalOperator::CJournalOperator(IOperator& next, IRunJournal& journal)
 {
 }
 
-int CJournalOperator::ShowMessage(const std::string& text, const std::string& title,
-                                  unsigned style)
+int CJournalOperator::ShowMessage(const std::string& text, const std::string& title, unsigned style)
 {
     const int answer = m_next.ShowMessage(text, title, style);
     m_journal.Asked(title, text, ButtonName(answer));

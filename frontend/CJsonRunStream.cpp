@@ -28,8 +28,8 @@ void CJsonRunStream::Started(const std::string& packageVersion)
 
 void CJsonRunStream::Notified(unsigned message, const char* text, long)
 {
-    if (text != nullptr && (message == WM_UPGRADE_STEP || message == WM_UPGRADE_TICK ||
-                            message == WM_UPGRADE_TIMED))
+    if (text != nullptr &&
+        (message == WM_UPGRADE_STEP || message == WM_UPGRADE_TICK || message == WM_UPGRADE_TIMED))
         Emit("\"type\":\"status\",\"text\":" + CJsonText::Quote(text));
 }
 

@@ -20,7 +20,8 @@ bool IsLogName(const std::string& name)
 {
     const std::string prefix = kPrefix;
     const std::string suffix = kSuffix;
-    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+    return name.size() > prefix.size() + suffix.size() &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 } // namespace

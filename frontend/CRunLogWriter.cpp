@@ -11,7 +11,8 @@ const char kPasswordMask[] = "********";
 
 std::string Seconds(std::chrono::steady_clock::duration elapsed)
 {
-    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
@@ -45,8 +46,7 @@ void CRunLogWriter::CCloseFile::operator()(std::FILE* file) const
     std::fclose(file);
 }
 
-CRunLogWriter::CRunLogWriter(const std::string& path, const std::string& program,
-                             Durable durable)
+CRunLogWriter::CRunLogWriter(const std::string& path, const std::string& program, Durable durable)
     : m_strPath(path), m_durable(std::move(durable)), m_file(std::fopen(path.c_str(), "a"))
 {
     Write("log of", program);
@@ -93,9 +93,8 @@ void CRunLogWriter::Progressed(int, int)
 
 void CRunLogWriter::Ended(int exitStatus)
 {
-    Write("end, exit status",
-          std::to_string(exitStatus) + " after " + Seconds(std::chrono::steady_clock::now() -
-                                                           m_started));
+    Write("end, exit status", std::to_string(exitStatus) + " after " +
+                                  Seconds(std::chrono::steady_clock::now() - m_started));
 }
 
 const char* CRunLogWriter::FactWords(RunFact fact)
@@ -173,8 +172,7 @@ void CRunLogWriter::Write(std::string_view what, std::string_view detail)
         line += " " + CPrintableText::From(detail);
     line += "\n";
     const bool written = std::fputs(line.c_str(), m_file.get()) >= 0 &&
-                         std::fflush(m_file.get()) == 0 &&
-                         (!m_durable || m_durable(m_file.get()));
+                         std::fflush(m_file.get()) == 0 && (!m_durable || m_durable(m_file.get()));
     // A log that failed once is not trusted further: the rest of the run goes without it.
     if (!written)
         m_file.reset();

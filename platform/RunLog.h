@@ -15,18 +15,18 @@ enum class RunFact
     RouteCommand,     // the command line that adds the host route
     Connecting,       // "address:port" of the command session
     ConnectFailed,
-    Sent,            // bytes handed to the command session whole
-    SendFailed,      // bytes the command session did not take
-    PasswordSent,    // no detail: the password itself is never given
-    Received,        // one read of the command session, at most one chunk
-    PeerClosed,      // a read found the connection closed
-    ReceiveFailed,   // a read failed or timed out
-    FtpLogin,        // "user at address"
+    Sent,          // bytes handed to the command session whole
+    SendFailed,    // bytes the command session did not take
+    PasswordSent,  // no detail: the password itself is never given
+    Received,      // one read of the command session, at most one chunk
+    PeerClosed,    // a read found the connection closed
+    ReceiveFailed, // a read failed or timed out
+    FtpLogin,      // "user at address"
     FtpLoggedIn,
-    FtpLoginFailed,  // the reason
-    FtpPut,          // "name: size bytes"
-    FtpPutDone,      // "name: sent of size bytes"
-    FtpPutFailed     // "name: sent of size bytes"
+    FtpLoginFailed, // the reason
+    FtpPut,         // "name: size bytes"
+    FtpPutDone,     // "name: sent of size bytes"
+    FtpPutFailed    // "name: sent of size bytes"
 };
 
 class IRunLog

@@ -13,8 +13,8 @@ CUpgradeWorker::CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
     : m_notifier(notifier), m_clock(timeScale), m_operator(console, console.PromptInterrupt()),
       m_journalNotifier(notifier, journal), m_journalOperator(m_operator, journal),
       m_processes(m_spawner),
-      m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files,
-                                m_internet, m_processes, m_registry, cancelRequested, journal}),
+      m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files, m_internet,
+                                m_processes, m_registry, cancelRequested, journal}),
       m_thread(&CUpgradeWorker::Run, this)
 {
 }

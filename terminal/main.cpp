@@ -53,7 +53,8 @@ bool ParseRecordOptions(int argc, char** argv, CRunRecord::Options& options)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
+    if (argc == 2 &&
+        (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
     {
         std::fputs(std::strcmp(argv[1], "--help") == 0 ? kUsage : kVersion, stdout);
         return 0;

@@ -28,9 +28,8 @@ bool FlushToDisk(std::FILE* file)
 std::string CRunLogLocation::Folder()
 {
     char appData[MAX_PATH] = {};
-    const HRESULT result =
-        SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                         SHGFP_TYPE_CURRENT, appData);
+    const HRESULT result = SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE,
+                                            nullptr, SHGFP_TYPE_CURRENT, appData);
     if (FAILED(result) || appData[0] == '\0')
         return std::string();
     return std::string(appData) + "\\" + kSubfolder;

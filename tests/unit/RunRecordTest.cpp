@@ -140,7 +140,8 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
         std::string detail;
         std::string line;
     } cases[] = {
-        {RunFact::DatagramSent, "255.255.255.255:244 00", "datagram sent to 255.255.255.255:244 00"},
+        {RunFact::DatagramSent, "255.255.255.255:244 00",
+         "datagram sent to 255.255.255.255:244 00"},
         {RunFact::DatagramReceived, "192.168.42.253:244 02",
          "datagram received from 192.168.42.253:244 02"},
         {RunFact::Sent, "cdb general system mailcheck 0\n",
@@ -181,8 +182,8 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
 
 TEST(RunLogWriterTest, TimeStampIsUtcToTheMillisecond)
 {
-    const auto when = std::chrono::system_clock::from_time_t(1797142502) +
-                      std::chrono::milliseconds(123);
+    const auto when =
+        std::chrono::system_clock::from_time_t(1797142502) + std::chrono::milliseconds(123);
     EXPECT_EQ(CRunLogWriter::TimeStamp(when) + " ", kTimeStamp);
 }
 
@@ -191,8 +192,8 @@ TEST(RunLogWriterTest, ALogThatCannotBeOpenedKeepsNothingAndRaisesNothing)
     // Paths that no one can open, root included: under a plain file, in no folder, none at all.
     CTempFolder folder;
     std::ofstream(folder.path + "/plain") << "a file";
-    for (const std::string& path : {folder.path + "/plain/run.log",
-                                    folder.path + "/missing/run.log", std::string()})
+    for (const std::string& path :
+         {folder.path + "/plain/run.log", folder.path + "/missing/run.log", std::string()})
     {
         CRunLogWriter writer(path, "corvane-upgrade 1.2.0");
         EXPECT_FALSE(writer.IsWriting()) << path;
@@ -280,12 +281,9 @@ TEST(RunLogPortTest, ThePasswordNeverReachesThePortAndEveryExchangeDoes)
     ASSERT_TRUE(protocol.LogIn(credentials, "", ""));
 
     const std::vector<std::pair<RunFact, std::string>> expected = {
-        {RunFact::Sent, "Z"},
-        {RunFact::Received, "Please login\n"},
-        {RunFact::Sent, "admin\n"},
-        {RunFact::Received, "Password:"},
-        {RunFact::PasswordSent, ""},
-        {RunFact::Received, "Welcome\n>"},
+        {RunFact::Sent, "Z"},        {RunFact::Received, "Please login\n"},
+        {RunFact::Sent, "admin\n"},  {RunFact::Received, "Password:"},
+        {RunFact::PasswordSent, ""}, {RunFact::Received, "Welcome\n>"},
     };
     EXPECT_EQ(log.facts, expected);
     for (const auto& fact : log.facts)
