@@ -2,6 +2,7 @@
 
 #include "frontend/CLogFolder.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -35,6 +36,10 @@ CRunRecord::CRunRecord(const Options& options, const char* version) : m_bJson(op
         WarnOnce();
     if (m_bJson)
     {
+        // A script that stops reading must not end the upgrade halfway (SIGPIPE would, and
+        // leave the Corvane with its mail checking off): the stream's writes just fail then.
+        if (signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+            std::fputs("corvane-upgrade: cannot ignore SIGPIPE\n", stderr);
         m_json.emplace(stdout, kProgram, version);
         m_journal.Add(*m_json);
     }

@@ -148,6 +148,24 @@ class RecordTest(unittest.TestCase):
         self.assertIn("run ended: not upgraded", bodies)
         self.assertTrue(bodies[-1].startswith("end, exit status 1 after "), bodies[-1])
 
+    def test_a_reader_that_goes_away_stops_nothing(self):
+        sim = self.start_simulator()
+        environment = dict(os.environ, XDG_STATE_HOME=self.state)
+        program = subprocess.Popen([PROGRAM, "--json"], cwd=self.package, env=environment,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        program.stdin.write(ANSWERS)
+        program.stdin.close()
+        self.assertEqual(json.loads(program.stdout.readline())["type"], "start")
+        program.stdout.close()
+        errors = program.stderr.read()
+        self.assertEqual(program.wait(timeout=LIMIT_S), 0, errors[-2000:])
+        self.assertIn("[%sSuccess]" % us.BOX_PREFIX, errors)
+        failures = []
+        windows_run.check_full_session(failures, sim)
+        windows_run.check_stored(failures, sim, self.package, ["corvane.sys", "cui.tar"])
+        self.assertEqual(failures, [])
+
     def wire_of_a_run(self, log):
         """A whole run with --log log against a fresh simulator: its exit status, its output,
         and what the appliance received (datagrams, command-session bytes, FTP commands and
