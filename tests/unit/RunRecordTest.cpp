@@ -330,6 +330,7 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
         json.Progressed(10, 50);
         json.Progressed(11, 60); // within the second: left out
         json.Asked("Title \"q\"", "a\nb", "OK");
+        json.Noted("Canceling");
         json.Record(RunFact::ApplianceVersion, "4.3.0");
         json.Ended(0);
     }
@@ -342,6 +343,7 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
         R"({"type":"version","version":"4.2.1"})",
         R"({"type":"progress","overall":10,"step":50})",
         R"({"type":"box","title":"Title \"q\"","text":"a\nb","answer":"OK"})",
+        R"({"type":"note","text":"Canceling"})",
         R"({"type":"version","version":"4.3.0"})",
         R"({"type":"end","exit_status":0,"version_before":"4.2.1","version_after":"4.3.0","seconds":0.0})",
     };
