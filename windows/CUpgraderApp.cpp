@@ -60,7 +60,8 @@ void CUpgraderApp::RunRecorded()
     if (!CheckRequiredFiles())
         return;
     std::string version;
-    if (!CPackageFiles(m_files, m_operator).ReadPackageVersion(version))
+    CJournalOperator journalOperator(m_operator, *m_pLog);
+    if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version))
         return;
     m_pLog->Started(version);
     intro.m_strText = texts::kIntroPrefix + version + ".";
@@ -109,7 +110,8 @@ bool CUpgraderApp::StartSockets()
 
 bool CUpgraderApp::CheckRequiredFiles()
 {
-    return CPackageFiles(m_files, m_operator).CheckRequiredFiles();
+    CJournalOperator journalOperator(m_operator, *m_pLog);
+    return CPackageFiles(m_files, journalOperator).CheckRequiredFiles();
 }
 
 bool CUpgraderApp::CreateProgressWindow()
