@@ -21,13 +21,14 @@ std::unique_ptr<CCommandSocket> CLocatePhase::Run()
 {
     const CUpgraderPorts& ports = m_upgrader.Ports();
     m_upgrader.PostStep(kFindingStatus, 0);
-    CApplianceFinder finder(ports.clock, ports.op, ports.processes);
+    CApplianceFinder finder(ports.clock, ports.op, ports.processes, ports.runLog);
     const int found = finder.FindAppliance(m_upgrader.m_szAddress, CUpgrader::kAddressCapacity);
     if (found == CApplianceFinder::kStop)
         return nullptr;
     if (found == CApplianceFinder::kNotFound && UseFactoryAddress() == AddressOutcome::Stop)
         return nullptr;
 
+    ports.runLog.Record(RunFact::Address, m_upgrader.m_szAddress);
     auto session =
         std::make_unique<CCommandSocket>(m_upgrader.m_szAddress, kCommandPort, LinkPorts());
     if (!session->Login(m_upgrader))
@@ -73,5 +74,5 @@ void CLocatePhase::StoreAddress(const std::string& address)
 CLinkPorts CLocatePhase::LinkPorts() const
 {
     const CUpgraderPorts& ports = m_upgrader.Ports();
-    return CLinkPorts{ports.clock, ports.notifier, ports.op};
+    return CLinkPorts{ports.clock, ports.notifier, ports.op, ports.runLog};
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -20,6 +21,7 @@ const char kCopyingSystemImage[] = "Copying file corvane.sys to Corvane";
 const char kCheckingFiles[] = "Checking files after copying";
 const char kExplodingArchive[] = "Exploding file cui.tar on Corvane";
 constexpr int kCheckPauseMs = 3000;
+const char kNoAnswerInTime[] = "no answer in time";
 
 const char kFileStatusMissing[] = "Cannot find a file, because the file status is missing. "
                                   "Restart your computer and run the Corvane upgrade utility "
@@ -151,15 +153,24 @@ std::unique_ptr<IFtpConnection> CTransferPhase::OpenConnection(const char* fileN
     const std::string cannotConnect = CannotConnectFtpText(fileName);
     CFtpWatchdog watchdog(m_upgrader.Ports().clock, [this, &cannotConnect]
                           { m_upgrader.EndWithFailure(cannotConnect.c_str()); });
+    IRunLog& runLog = m_upgrader.Ports().runLog;
+    user = WithoutTrailingWhiteSpace(user);
+    runLog.Record(RunFact::FtpLogin, user + " at " + m_upgrader.m_szAddress);
     try
     {
         std::unique_ptr<IFtpConnection> connection =
-            m_internet.OpenFtp(m_upgrader.m_szAddress, WithoutTrailingWhiteSpace(user),
-                               WithoutTrailingWhiteSpace(password));
-        return watchdog.Stop() ? nullptr : std::move(connection);
+            m_internet.OpenFtp(m_upgrader.m_szAddress, user, WithoutTrailingWhiteSpace(password));
+        if (watchdog.Stop())
+        {
+            runLog.Record(RunFact::FtpLoginFailed, kNoAnswerInTime);
+            return nullptr;
+        }
+        runLog.Record(RunFact::FtpLoggedIn, "");
+        return connection;
     }
-    catch (const CInternetError&)
+    catch (const CInternetError& error)
     {
+        runLog.Record(RunFact::FtpLoginFailed, error.what());
         if (!watchdog.Stop())
             m_upgrader.ShowFailure(cannotConnect.c_str(), run_messages::kInternalError);
         return nullptr;
@@ -183,10 +194,20 @@ bool CTransferPhase::Put(IFtpConnection& connection, const char* fileName)
     const std::uint32_t drainMs = DrainAllowanceMs(size);
     CFtpWatchdog watchdog(m_upgrader.Ports().clock,
                           [this] { m_upgrader.EndWithFailure(kCannotPut); });
-    const auto noteProgress = [&watchdog, size, drainMs](std::int64_t sent)
-    { watchdog.NoteProgress(sent >= size ? drainMs : 0); };
+    std::int64_t handedOver = 0;
+    const auto noteProgress = [&watchdog, &handedOver, size, drainMs](std::int64_t sent)
+    {
+        handedOver = sent;
+        watchdog.NoteProgress(sent >= size ? drainMs : 0);
+    };
+    IRunLog& runLog = m_upgrader.Ports().runLog;
+    runLog.Record(RunFact::FtpPut, std::string(fileName) + ": " + std::to_string(size) + " bytes");
     const bool put = connection.PutFile(fileName, fileName, noteProgress);
-    if (watchdog.Stop())
+    const bool stalled = watchdog.Stop();
+    runLog.Record(put && !stalled ? RunFact::FtpPutDone : RunFact::FtpPutFailed,
+                  std::string(fileName) + ": " + std::to_string(handedOver) + " of " +
+                      std::to_string(size) + " bytes");
+    if (stalled)
         return false;
     if (put)
         return true;

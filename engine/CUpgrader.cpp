@@ -83,6 +83,7 @@ int CUpgrader::RunUpgrade()
     CMessageBuffer message;
     if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
         return 0;
+    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
     const std::unique_ptr<CCommandSocket> session = CLocatePhase(*this).Run();
     if (!session)
         return 0;

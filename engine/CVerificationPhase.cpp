@@ -32,6 +32,7 @@ int CVerificationPhase::Run(const std::string& packageVersion, CMessageBuffer& m
     std::string applianceVersion;
     if (!CVersionQuery::Ask(m_session, applianceVersion))
         return 0;
+    m_upgrader.Ports().runLog.Record(RunFact::ApplianceVersion, applianceVersion);
     if (applianceVersion != packageVersion)
     {
         message.Format(kFailureText, {packageVersion, applianceVersion});

@@ -23,6 +23,7 @@ bool CVersionCheckPhase::Run(const std::string& packageVersion, CMessageBuffer& 
     std::string applianceVersion;
     if (!CVersionQuery::Ask(m_session, applianceVersion))
         return false;
+    m_upgrader.Ports().runLog.Record(RunFact::ApplianceVersion, applianceVersion);
     bool welcomeFilePresent = false;
     if (CConfirmationText::NeedsWelcomeTest(applianceVersion, packageVersion))
     {

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/RunLog.h"
+
 #include <atomic>
 
 class IClock;
@@ -20,4 +22,6 @@ struct CUpgraderPorts
     IProcessLauncher& processes;
     IRegistry& registry;
     const std::atomic<int>& cancelRequested;
+    // Where the run's traffic and facts are recorded; nowhere unless a front end asks.
+    IRunLog& runLog = IRunLog::None();
 };

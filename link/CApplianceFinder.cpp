@@ -27,8 +27,9 @@ const char kTooManyText[] = "You have more than one Corvane on this network. Pow
                             "upgrade utility click cancel.";
 } // namespace
 
-CApplianceFinder::CApplianceFinder(IClock& clock, IOperator& op, IProcessLauncher& processes)
-    : m_clock(clock), m_operator(op), m_processes(processes)
+CApplianceFinder::CApplianceFinder(IClock& clock, IOperator& op, IProcessLauncher& processes,
+                                   IRunLog& runLog)
+    : m_clock(clock), m_operator(op), m_processes(processes), m_runLog(runLog)
 {
 }
 
@@ -76,6 +77,7 @@ int CApplianceFinder::ProbeOnce(std::string& sender)
         std::uint32_t from = 0;
         unsigned short port = 0;
         const int length = socket.ReceiveFrom(datagram, sizeof datagram, from, port);
+        RecordDatagram(RunFact::DatagramReceived, from, port, datagram, length);
         if (window.Take(datagram, length, from) == CPresenceWindow::Outcome::TooMany)
         {
             const int answer = m_operator.ShowMessage(kTooManyText, kTooManyTitle,
@@ -103,6 +105,7 @@ bool CApplianceFinder::QueryApplianceAddress(std::uint32_t& address, std::uint32
         std::uint32_t from = 0;
         unsigned short port = 0;
         const int length = socket.ReceiveFrom(datagram, sizeof datagram, from, port);
+        RecordDatagram(RunFact::DatagramReceived, from, port, datagram, length);
         CAddressReply reply;
         if (CAddressReply::FromDatagram(datagram, length, from, address, reply))
         {
@@ -120,6 +123,7 @@ bool CApplianceFinder::AddHostRoute(std::uint32_t gateway, std::uint32_t address
 {
     const std::string command =
         "route add " + FormatIpv4Address(address) + " " + FormatIpv4Address(gateway);
+    m_runLog.Record(RunFact::RouteCommand, command);
     if (!m_processes.RunAndWait(command))
     {
         m_operator.ShowMessage(kCannotStartProcess, kInternalErrorTitle, box::kSetForeground);
@@ -134,7 +138,10 @@ bool CApplianceFinder::OpenBroadcastSocket(CDatagramSocket& socket, unsigned cha
 {
     if (socket.Create() && socket.AllowBroadcast() &&
         socket.SendTo(&datagram, 1, kLimitedBroadcast, kDiscoveryPort) != kSocketError)
+    {
+        RecordDatagram(RunFact::DatagramSent, kLimitedBroadcast, kDiscoveryPort, &datagram, 1);
         return true;
+    }
     m_operator.ShowMessage(run_messages::kCannotConnect, kInternalErrorTitle, box::kSetForeground);
     return false;
 }
@@ -144,4 +151,21 @@ bool CApplianceFinder::OpenBroadcastSocket(CDatagramSocket& socket, unsigned cha
 bool CApplianceFinder::WindowIsOpen(std::uint32_t start)
 {
     return m_clock.TickCount() - start < kWindowMs;
+}
+
+// Polls that found nothing waiting are not datagrams and are left out.
+void CApplianceFinder::RecordDatagram(RunFact fact, std::uint32_t address, unsigned short port,
+                                      const unsigned char* data, int length)
+{
+    if (length < 0)
+        return;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string detail = FormatIpv4Address(address) + ":" + std::to_string(port);
+    for (int i = 0; i < length; ++i)
+    {
+        detail += ' ';
+        detail += kHex[data[i] >> 4];
+        detail += kHex[data[i] & 0x0F];
+    }
+    m_runLog.Record(fact, detail);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/RunLog.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +26,8 @@ public:
     static constexpr std::uint32_t kWindowMs = 2000;
     static constexpr int kPollPauseMs = 1;
 
-    CApplianceFinder(IClock& clock, IOperator& op, IProcessLauncher& processes);
+    CApplianceFinder(IClock& clock, IOperator& op, IProcessLauncher& processes,
+                     IRunLog& runLog = IRunLog::None());
 
     // kFound with the appliance's dotted address in address (capacity bytes, terminator
     // included); kNotFound when nothing usable answered or the route could not be added
@@ -48,8 +51,11 @@ private:
     int ProbeOnce(std::string& sender);
     bool OpenBroadcastSocket(CDatagramSocket& socket, unsigned char datagram);
     bool WindowIsOpen(std::uint32_t start);
+    void RecordDatagram(RunFact fact, std::uint32_t address, unsigned short port,
+                        const unsigned char* data, int length);
 
     IClock& m_clock;
     IOperator& m_operator;
     IProcessLauncher& m_processes;
+    IRunLog& m_runLog;
 };

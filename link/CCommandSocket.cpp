@@ -6,6 +6,9 @@
 #include "platform/Notifier.h"
 #include "platform/Operator.h"
 
+#include <string>
+#include <string_view>
+
 namespace
 {
 const char kRebootCommand[] = "reboot\n";
@@ -33,8 +36,12 @@ bool CCommandSocket::Login(ICredentialStore& upgrader)
     std::string password;
     upgrader.CopyUserName(userName);
     upgrader.CopyPassword(password);
+    m_ports.runLog.Record(RunFact::Connecting, m_strHost + ":" + std::to_string(m_nPort));
     if (!m_socket.Create() || !m_socket.Connect(m_strHost, m_nPort))
+    {
+        m_ports.runLog.Record(RunFact::ConnectFailed, "");
         return false;
+    }
     if (!CSessionProtocol(m_socket, m_ports).LogIn(upgrader, userName, password))
         return false;
     m_bConnected = true;
@@ -81,7 +88,9 @@ void CCommandSocket::WaitWithProgress(int ms)
 
 int CCommandSocket::Send(const void* data, int length)
 {
-    return m_socket.Send(data, length);
+    const int sent = m_socket.Send(data, length);
+    RecordSend(data, length, sent);
+    return sent;
 }
 
 void CCommandSocket::Close()
@@ -91,8 +100,17 @@ void CCommandSocket::Close()
 
 void CCommandSocket::SendCloseMessage()
 {
-    if (!m_bConnected)
+    // A socket already closed (by Reboot or the caller) carries nothing more; asking it would
+    // only put a failed send on the run's record.
+    if (!m_bConnected || !m_socket.IsOpen())
         return;
-    m_socket.Send(kCloseMessage, sizeof kCloseMessage);
+    Send(kCloseMessage, sizeof kCloseMessage);
     m_bConnected = false;
+}
+
+void CCommandSocket::RecordSend(const void* data, int length, int sent)
+{
+    const std::string_view bytes(static_cast<const char*>(data),
+                                 length > 0 ? static_cast<std::size_t>(length) : 0);
+    m_ports.runLog.Record(sent == length ? RunFact::Sent : RunFact::SendFailed, bytes);
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     void SendCloseMessage();
+    void RecordSend(const void* data, int length, int sent);
 
     bool m_bConnected = false;
     unsigned short m_nPort;

@@ -69,7 +69,7 @@ bool CSessionProtocol::SendCredentials(const std::string& userName, const std::s
     if (!ReadCredentialReply(ignored))
         return false;
 
-    if (!SendText(password))
+    if (!SendPassword(password))
         return false;
     m_ports.notifier.Post(WM_UPGRADE_STEP, kValidatingLogin, 0);
     WaitWithProgress(kReplyPauseMs);
@@ -100,6 +100,21 @@ bool CSessionProtocol::ReadCredentialReply(std::string& reply)
 }
 
 bool CSessionProtocol::SendText(const std::string& text)
+{
+    const bool sent = SendWhole(text);
+    m_ports.runLog.Record(sent ? RunFact::Sent : RunFact::SendFailed, text);
+    return sent;
+}
+
+// The record learns that a password went, never which.
+bool CSessionProtocol::SendPassword(const std::string& password)
+{
+    const bool sent = SendWhole(password);
+    m_ports.runLog.Record(sent ? RunFact::PasswordSent : RunFact::SendFailed, "");
+    return sent;
+}
+
+bool CSessionProtocol::SendWhole(const std::string& text)
 {
     const int length = static_cast<int>(text.size());
     return m_stream.Send(text.data(), length) == length;
@@ -137,9 +152,21 @@ int CSessionProtocol::ReadChunk(std::string& text)
 {
     char buffer[kChunkSize + 1] = {};
     const int length = m_stream.Receive(buffer, kChunkSize);
+    RecordRead(buffer, length);
     // A chunk counts as text: it ends at its first zero byte.
     const std::size_t received = length > 0 ? static_cast<std::size_t>(length) : 0;
     const void* zero = std::memchr(buffer, 0, received);
     text.assign(buffer, zero ? static_cast<const char*>(zero) - buffer : received);
     return length;
+}
+
+void CSessionProtocol::RecordRead(const char* buffer, int length)
+{
+    if (length == kSocketError)
+        m_ports.runLog.Record(RunFact::ReceiveFailed, "");
+    else if (length == 0)
+        m_ports.runLog.Record(RunFact::PeerClosed, "");
+    else
+        m_ports.runLog.Record(RunFact::Received,
+                              std::string_view(buffer, static_cast<std::size_t>(length)));
 }

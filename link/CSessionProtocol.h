@@ -43,6 +43,8 @@ public:
 
     // Sends text whole in one transmission.
     bool SendText(const std::string& text);
+    // The same for a password, which the run's record learns nothing of.
+    bool SendPassword(const std::string& password);
 
     // Reads until reply contains terminator. A read error or time-out, the peer closing the
     // connection before the terminator came, and the reply bound running out give false; reply
@@ -54,6 +56,9 @@ public:
 private:
     // One read into text (up to its first zero byte): the bytes read, or kSocketError.
     int ReadChunk(std::string& text);
+    // Each read goes to the run's record whole (a chunk is never longer than kChunkSize).
+    void RecordRead(const char* buffer, int length);
+    bool SendWhole(const std::string& text);
     // A reply to a credential; a lone first byte is dropped and the next read taken instead.
     bool ReadCredentialReply(std::string& reply);
     bool AskForCredentials(ICredentialStore& store, std::string& userName, std::string& password);

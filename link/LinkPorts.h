@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/RunLog.h"
 
 class IClock;
 class INotifier;
@@ -10,4 +11,5 @@ struct CLinkPorts
     IClock& clock;
     INotifier& notifier;
     IOperator& op;
+    IRunLog& runLog = IRunLog::None();
 };

@@ -1,6 +1,7 @@
 #include "terminal/CTerminalApp.h"
 
 #include "engine/CPackageFiles.h"
+#include "frontend/CJournalOperator.h"
 #include "frontend/CProgressModel.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
@@ -28,9 +29,11 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point when)
 }
 } // namespace
 
-CTerminalApp::CTerminalApp(double timeScale, std::chrono::milliseconds tickPeriod)
-    : m_timeScale(timeScale), m_tickPeriod(tickPeriod), m_console(STDIN_FILENO, STDOUT_FILENO),
-      m_operator(m_console, m_interrupt.Presses())
+CTerminalApp::CTerminalApp(double timeScale, std::chrono::milliseconds tickPeriod,
+                           const CRunRecord::Options& record, const char* version)
+    : m_timeScale(timeScale), m_tickPeriod(tickPeriod),
+      m_console(STDIN_FILENO, record.json ? STDERR_FILENO : STDOUT_FILENO),
+      m_operator(m_console, m_interrupt.Presses()), m_recordOptions(record), m_szVersion(version)
 {
 }
 
@@ -38,10 +41,20 @@ CTerminalApp::ExitStatus CTerminalApp::Run()
 {
     if (!CheckSingleInstance())
         return kNotStarted;
-    CPackageFiles package(m_files, m_operator);
+    m_pRecord = std::make_unique<CRunRecord>(m_recordOptions, m_szVersion);
+    const ExitStatus status = RunRecorded();
+    m_pRecord->End(status);
+    return status;
+}
+
+CTerminalApp::ExitStatus CTerminalApp::RunRecorded()
+{
+    CJournalOperator journalOperator(m_operator, m_pRecord->Journal());
+    CPackageFiles package(m_files, journalOperator);
     std::string version;
     if (!package.CheckRequiredFiles() || !package.ReadPackageVersion(version))
         return kNotStarted;
+    m_pRecord->Journal().Started(version);
     if (!AskToGoOn(version))
         return kNotUpgraded;
     return RunProgress();
@@ -68,10 +81,12 @@ bool CTerminalApp::AskToGoOn(const std::string& version)
 {
     const CTerminalConsole::CSection section(m_console);
     CTerminalDialog dialog(m_console, m_interrupt.Presses());
-    dialog.ShowCaption(texts::kIntroCaption,
-                       {texts::kIntroPrefix + version + ".", texts::kIntroIdle, texts::kIntroNote});
-    return dialog.Choose({{texts::kOk, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
-                         box::kIdCancel) == box::kIdOk;
+    const std::string text = texts::kIntroPrefix + version + ".";
+    dialog.ShowCaption(texts::kIntroCaption, {text, texts::kIntroIdle, texts::kIntroNote});
+    const int answer = dialog.Choose({{texts::kOk, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
+                                     box::kIdCancel);
+    m_pRecord->Journal().Asked(texts::kIntroCaption, text, CJournalOperator::ButtonName(answer));
+    return answer == box::kIdOk;
 }
 
 CTerminalApp::ExitStatus CTerminalApp::RunProgress()
@@ -82,7 +97,8 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
     model.PrepareBars();
     view.Repaint();
     CInterruptSignal::SetRunStatus(kRunStarting);
-    const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale);
+    const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale,
+                                m_pRecord->Journal());
     bool upgraded = false;
     for (;;)
     {
@@ -97,6 +113,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
             model.OnTimer();
         }
         view.Flush();
+        m_pRecord->Journal().Progressed(view.OverallPercent(), view.StepPercent());
     }
     return upgraded ? kUpgraded : kNotUpgraded;
 }
@@ -139,8 +156,12 @@ void CTerminalApp::OnInterrupt(CProgressModel& model, const CTerminalProgressVie
 {
     if (m_console.InterruptPrompt() || !view.IsCancelEnabled())
         return;
-    if (!model.OnCancel())
+    const bool confirmed = model.OnCancel();
+    m_pRecord->Journal().Asked(texts::kConfirmCancelTitle, texts::kConfirmCancel,
+                               confirmed ? "Yes" : "No");
+    if (!confirmed)
         return;
     m_bCancelRequested = 1;
     model.ShowCancelling();
+    m_pRecord->Journal().Noted(model.Note());
 }

@@ -2,11 +2,13 @@
 #include "platform/posix/CPosixFileSystem.h"
 #include "terminal/CInstanceLock.h"
 #include "terminal/CInterruptSignal.h"
+#include "terminal/CRunRecord.h"
 #include "terminal/CTerminalConsole.h"
 #include "terminal/CTerminalOperator.h"
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 
 class CProgressModel;
@@ -26,11 +28,15 @@ public:
         kNotStarted = 2   // another copy runs, or the package is incomplete
     };
 
-    CTerminalApp(double timeScale, std::chrono::milliseconds tickPeriod);
+    // With record.json, standard output carries only the JSON stream and the terminal's text
+    // goes to standard error.
+    CTerminalApp(double timeScale, std::chrono::milliseconds tickPeriod,
+                 const CRunRecord::Options& record, const char* version);
 
     ExitStatus Run();
 
 private:
+    ExitStatus RunRecorded();
     bool CheckSingleInstance();
     bool AskToGoOn(const std::string& version);
     ExitStatus RunProgress();
@@ -47,4 +53,8 @@ private:
     CInstanceLock m_instanceLock;
     // Set once by the UI thread, read by the worker at fixed points of its run.
     std::atomic<int> m_bCancelRequested{0};
+    const CRunRecord::Options m_recordOptions;
+    const char* const m_szVersion;
+    // Made once this copy is the only one, so a second copy leaves no trace.
+    std::unique_ptr<CRunRecord> m_pRecord;
 };

@@ -177,6 +177,15 @@ std::string CTerminalProgressView::BarText(const Bar& bar)
            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "]";
 }
 
+int CTerminalProgressView::Percent(const Bar& bar)
+{
+    const int span = bar.upper - bar.lower;
+    if (span <= 0 || bar.position < bar.lower)
+        return 0;
+    return static_cast<int>(static_cast<long>(std::min(bar.position, bar.upper) - bar.lower) *
+                            100 / span);
+}
+
 std::vector<std::string> CTerminalProgressView::Lines() const
 {
     const std::string elapsed = ClockText(ElapsedSeconds());

@@ -47,6 +47,10 @@ public:
     // Redraws the block when something on it has changed, the elapsed time included.
     void Flush();
 
+    // How full each bar is, in percent, as drawn now.
+    int OverallPercent() const { return Percent(m_overall); }
+    int StepPercent() const { return Percent(m_step); }
+
     // The lines of the block as drawn now.
     std::vector<std::string> Lines() const;
 
@@ -62,6 +66,7 @@ private:
     static void SetRange(Bar& bar, int lower, int upper);
     static void Delta(Bar& bar, int amount);
     static std::string BarText(const Bar& bar);
+    static int Percent(const Bar& bar);
     void Invalidate();
     void Redraw();
     void PrintChanges();

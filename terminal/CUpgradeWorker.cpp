@@ -1,17 +1,20 @@
 #include "terminal/CUpgradeWorker.h"
 
 #include "platform/UpgradeMessages.h"
+#include "frontend/RunJournal.h"
 #include "platform/Notifier.h"
 
 #include <cstdio>
 #include <exception>
 
 CUpgradeWorker::CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
-                               const std::atomic<int>& cancelRequested, double timeScale)
+                               const std::atomic<int>& cancelRequested, double timeScale,
+                               IRunJournal& journal)
     : m_notifier(notifier), m_clock(timeScale), m_operator(console, console.PromptInterrupt()),
+      m_journalNotifier(notifier, journal), m_journalOperator(m_operator, journal),
       m_processes(m_spawner),
-      m_upgrader(CUpgraderPorts{m_clock, notifier, m_operator, m_files, m_internet, m_processes,
-                                m_registry, cancelRequested}),
+      m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files, m_internet,
+                                m_processes, m_registry, cancelRequested, journal}),
       m_thread(&CUpgradeWorker::Run, this)
 {
 }
@@ -31,6 +34,6 @@ void CUpgradeWorker::Run()
     {
         // The terminal itself failed (a write, a poll); the run cannot go on without it.
         std::fprintf(stderr, "corvane-upgrade: %s\n", error.what());
-        m_notifier.Post(WM_UPGRADE_FAILED, nullptr, 0);
+        m_journalNotifier.Post(WM_UPGRADE_FAILED, nullptr, 0);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/CUpgrader.h"
+#include "frontend/CJournalNotifier.h"
+#include "frontend/CJournalOperator.h"
 #include "platform/posix/CCurlInternet.h"
 #include "platform/posix/CMemoryRegistry.h"
 #include "platform/posix/CPosixFileSystem.h"
@@ -12,16 +14,18 @@
 #include <thread>
 
 class INotifier;
+class IRunJournal;
 
 // The worker thread of the terminal program: the native adapters of the worker's ports and the
 // thread that runs CUpgrader on them, started at construction and joined at destruction. A Linux
 // desk has no Internet Explorer, so the run starts without the browser prerequisite; the empty
-// registry is never read.
+// registry is never read. The run's notifications, boxes and traffic go to journal as well.
 class CUpgradeWorker
 {
 public:
     CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
-                   const std::atomic<int>& cancelRequested, double timeScale);
+                   const std::atomic<int>& cancelRequested, double timeScale,
+                   IRunJournal& journal);
     ~CUpgradeWorker();
     CUpgradeWorker(const CUpgradeWorker&) = delete;
     CUpgradeWorker& operator=(const CUpgradeWorker&) = delete;
@@ -32,6 +36,8 @@ private:
     INotifier& m_notifier;
     CSteadyClock m_clock;
     CTerminalOperator m_operator;
+    CJournalNotifier m_journalNotifier;
+    CJournalOperator m_journalOperator;
     CPosixFileSystem m_files;
     CCurlInternet m_internet;
     CPosixProcessLauncher m_spawner;

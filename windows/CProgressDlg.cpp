@@ -1,6 +1,7 @@
 #include "windows/CProgressDlg.h"
 
 #include "windows/CUpgraderApp.h"
+#include "frontend/CRunLogWriter.h"
 #include "frontend/OperatorTexts.h"
 #include "frontend/TimeScale.h"
 #include "platform/win32/CDataExchange.h"
@@ -113,6 +114,9 @@ void CProgressDlg::Repaint()
 
 bool CProgressDlg::ConfirmCancel()
 {
-    return ShowBox(texts::kConfirmCancel, texts::kConfirmCancelTitle,
-                   MB_YESNO | MB_SETFOREGROUND) == IDYES;
+    const bool yes = ShowBox(texts::kConfirmCancel, texts::kConfirmCancelTitle,
+                             MB_YESNO | MB_SETFOREGROUND) == IDYES;
+    CUpgraderApp::Get().Log().Asked(texts::kConfirmCancelTitle, texts::kConfirmCancel,
+                                    yes ? "Yes" : "No");
+    return yes;
 }

@@ -19,6 +19,7 @@ public:
     CProgressModel::Result Apply(unsigned message, const char* text, long amount);
     // The note line announces the recorded cancel request.
     void ShowCancelling();
+    const std::string& Note() const { return m_model.Note(); }
 
 protected:
     void DoDataExchange(CDataExchange& exchange) override;

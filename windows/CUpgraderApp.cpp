@@ -1,6 +1,7 @@
 #include "windows/CUpgraderApp.h"
 
 #include "engine/CPackageFiles.h"
+#include "frontend/CJournalOperator.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/Socket.h"
 #include "platform/UpgradeMessages.h"
@@ -8,6 +9,7 @@
 #include "windows/CIntroDlg.h"
 #include "windows/CNotificationText.h"
 #include "windows/CProgressDlg.h"
+#include "windows/CRunLogLocation.h"
 #include "windows/CUpgraderThread.h"
 
 #include <commctrl.h>
@@ -17,6 +19,7 @@ namespace
 const char kInstanceMapName[] = "UpgraderTestMap";
 constexpr DWORD kInstanceMapSize = 32;
 
+const char kProgramAndVersion[] = "CorvaneUpgrader " CORVANE_VERSION;
 const char kNoProgressWindow[] =
     "Could not create upgrade dialog box. Your computer memory may be low. Restart the computer "
     "and run the Corvane upgrade utility again.";
@@ -36,24 +39,38 @@ CUpgraderApp& CUpgraderApp::Get()
 
 bool CUpgraderApp::InitInstance()
 {
-    if (!CheckSingleInstance() || !StartSockets())
+    if (!CheckSingleInstance())
         return false;
+    m_pLog = CRunLogLocation::OpenNewLog(kProgramAndVersion);
+    RunRecorded();
+    m_pLog->Ended(0);
+    return false;
+}
+
+void CUpgraderApp::RunRecorded()
+{
+    if (!StartSockets())
+        return;
     // The progress window's bars are common controls.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
     CIntroDlg intro;
     if (!CheckRequiredFiles())
-        return false;
+        return;
     std::string version;
-    if (!CPackageFiles(m_files, m_operator).ReadPackageVersion(version))
-        return false;
+    CJournalOperator journalOperator(m_operator, *m_pLog);
+    if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version))
+        return;
+    m_pLog->Started(version);
     intro.m_strText = texts::kIntroPrefix + version + ".";
-    if (intro.DoModal() != IDOK)
-        return false;
+    const int answer = static_cast<int>(intro.DoModal());
+    m_pLog->Asked(texts::kIntroCaption, intro.m_strText, CJournalOperator::ButtonName(answer));
+    if (answer != IDOK)
+        return;
 
     if (!CreateProgressWindow())
-        return false;
+        return;
     m_pProgressDlg->PrepareBars();
     ShowWindow(m_pProgressDlg->Handle(), SW_SHOWNORMAL);
     UpdateWindow(m_pProgressDlg->Handle());
@@ -64,7 +81,6 @@ bool CUpgraderApp::InitInstance()
         ShowFailure(kNoWorker, "Cannot start upgrade");
     if (m_pProgressDlg)
         CloseProgressWindow();
-    return false;
 }
 
 bool CUpgraderApp::CheckSingleInstance()
@@ -93,7 +109,8 @@ bool CUpgraderApp::StartSockets()
 
 bool CUpgraderApp::CheckRequiredFiles()
 {
-    return CPackageFiles(m_files, m_operator).CheckRequiredFiles();
+    CJournalOperator journalOperator(m_operator, *m_pLog);
+    return CPackageFiles(m_files, journalOperator).CheckRequiredFiles();
 }
 
 bool CUpgraderApp::CreateProgressWindow()
@@ -110,8 +127,8 @@ bool CUpgraderApp::CreateProgressWindow()
 
 bool CUpgraderApp::StartWorker()
 {
-    m_pWorkerThread =
-        CWorkerThread::Begin(std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested));
+    m_pWorkerThread = CWorkerThread::Begin(
+        std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested, m_pLog));
     return m_pWorkerThread != nullptr;
 }
 
@@ -159,7 +176,10 @@ void CUpgraderApp::RequestCancel()
 {
     m_bCancelRequested = 1;
     if (m_pProgressDlg)
+    {
         m_pProgressDlg->ShowCancelling();
+        m_pLog->Noted(m_pProgressDlg->Note());
+    }
 }
 
 void CUpgraderApp::CloseProgressWindow()

@@ -9,6 +9,7 @@
 #include <string>
 
 class CProgressDlg;
+class CRunLogWriter;
 class CSocketLibrary;
 class CWorkerThread;
 
@@ -32,11 +33,15 @@ public:
     bool CheckRequiredFiles();
     void RunMessageLoop();
     void RequestCancel();
+    // The record of this run; never null once the run has begun.
+    CRunLogWriter& Log() { return *m_pLog; }
 
     // Set once by the UI thread, read by the worker at fixed points of its run.
     std::atomic<int> m_bCancelRequested{0};
 
 private:
+    // Start-up and the run after the single-instance guard, with the log open.
+    void RunRecorded();
     bool StartSockets();
     bool CreateProgressWindow();
     bool StartWorker();
@@ -45,6 +50,8 @@ private:
     void ShowFailure(const char* text, const char* kind);
 
     std::unique_ptr<CProgressDlg> m_pProgressDlg;
+    // Shared with the worker, which may outlive this object when the program ends.
+    std::shared_ptr<CRunLogWriter> m_pLog;
     CWorkerThread* m_pWorkerThread = nullptr;
     int m_bLoopDone = 0;
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "windows/CWindowsOperator.h"
 #include "engine/CUpgrader.h"
+#include "frontend/CJournalNotifier.h"
+#include "frontend/CJournalOperator.h"
 #include "platform/win32/CThreadNotifier.h"
 #include "platform/win32/CWin32Clock.h"
 #include "platform/win32/CWin32FileSystem.h"
@@ -10,21 +12,28 @@
 #include "platform/win32/CWorkerThread.h"
 
 #include <atomic>
+#include <memory>
 
 // The worker thread of the upgrade: owns the Windows adapters of the worker's ports for the
-// thread's life and runs CUpgrader on them. Its notifications go to the UI thread uiThreadId.
+// thread's life and runs CUpgrader on them. Its notifications go to the UI thread uiThreadId, and
+// with its boxes and traffic to the run's journal, which the thread keeps alive as long as it
+// runs (the program may end before its worker).
 class CUpgraderThread : public CWorkerThread
 {
 public:
-    CUpgraderThread(unsigned long uiThreadId, const std::atomic<int>& cancelRequested);
+    CUpgraderThread(unsigned long uiThreadId, const std::atomic<int>& cancelRequested,
+                    std::shared_ptr<IRunJournal> journal);
 
 protected:
     bool InitInstance() override;
 
 private:
+    const std::shared_ptr<IRunJournal> m_pJournal;
     CWin32Clock m_clock;
     CThreadNotifier m_notifier;
     CWindowsOperator m_operator;
+    CJournalNotifier m_journalNotifier;
+    CJournalOperator m_journalOperator;
     CWin32FileSystem m_files;
     CWinInet m_internet;
     CWin32ProcessLauncher m_processes;

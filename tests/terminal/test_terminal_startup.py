@@ -67,7 +67,8 @@ class StartupTest(unittest.TestCase):
     def test_options(self):
         for arguments, status, stream, text in (
                 (["--version"], 0, "stdout", "corvane-upgrade 1.2.0\n"),
-                (["--help"], 0, "stdout", "Usage: corvane-upgrade [--help | --version]\n"),
+                (["--help"], 0, "stdout", "Usage: corvane-upgrade [--json] [--log FILE]\n"),
+                (["--log"], 2, "stderr", "corvane-upgrade: a file name must follow '--log'\n"),
                 (["--fast"], 2, "stderr", "corvane-upgrade: unknown argument '--fast'\n"),
                 (["--help", "x"], 2, "stderr", "unknown argument '--help'")):
             with self.subTest(arguments):

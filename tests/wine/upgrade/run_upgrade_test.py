@@ -17,10 +17,14 @@ Scenarios:
                 both files byte for byte and the whole session (the x86 program's run).
   real-ftp      the files go to Debian's pyftpdlib listening on the appliance's FTP port instead
                 of the simulator's: WinInet's commands in their order, both files byte-identical.
+  logged        the test build upgrades the appliance from start to finish and leaves its log under
+                the user's local application data: the datagrams, every byte sent on the command
+                session, the FTP byte counts and the result, and never the password.
 """
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -30,6 +34,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import upgrade_session as us  # noqa: E402
+from run_log import log_bodies, sent_on_command_session, spaced  # noqa: E402
 
 OLD, NEW = "4.2.1", "4.3.0"
 SUCCESS_TITLE = us.BOX_PREFIX + "Success"
@@ -104,6 +109,10 @@ class Scenario:
     def prepare(self, package):
         pass
 
+    def logs_to(self):
+        """A folder for the program's run logs, when the scenario reads them."""
+        return None
+
     def check(self, follower, sim, package):
         pass
 
@@ -120,7 +129,8 @@ class Scenario:
                                extra_args=self.sim_arguments)
             try:
                 self.prepare(package)
-                shell = us.start_program(self.args.wine_run, program, self.args.robot, package)
+                shell = us.start_program(self.args.wine_run, program, self.args.robot, package,
+                                         self.logs_to())
                 timer = threading.Timer(self.limit_s + 120, shell.kill)
                 timer.start()
                 self.follower = follower = us.Follower(us.Robot(shell), self.handlers(),
@@ -323,7 +333,59 @@ class RealFtp(Scenario):
             expect(self.failures, verb not in verbs, "%s was sent" % verb)
 
 
-SCENARIOS = {"real-speed": RealSpeed, "full": Full, "cancel-confirm": CancelConfirm,
+class Logged(Full):
+    password = "Pw-7q!xZ"
+    scenario_text = "password = %s\n" % password
+
+    def handlers(self):
+        handlers = super().handlers()
+        handlers[us.LOGIN] = us.log_in("admin", self.password)
+        return handlers
+
+    def logs_to(self):
+        self.logs = tempfile.mkdtemp(prefix="corvane-logs.")
+        return self.logs
+
+    def cleanup(self):
+        if hasattr(self, "logs"):
+            shutil.rmtree(self.logs, ignore_errors=True)
+
+    def check(self, follower, sim, package):
+        super().check(follower, sim, package)
+        found = os.listdir(self.logs)
+        expect(self.failures, len(found) == 1, "logs found: %s" % found)
+        if len(found) != 1:
+            return
+        where = found[0].split("!")
+        print("=== the log: C:/" + "/".join(where))
+        expect(self.failures, where[0] == "users" and where[2:5] ==
+               ["AppData", "Local", "Corvane"] and where[5] == "Upgrade logs" and
+               re.match(r"^upgrade-\d{8}T\d{6}Z\.log$", where[6]) is not None,
+               "the log is at %s" % where)
+        path = os.path.join(self.logs, found[0])
+        with open(path, "rb") as stream:
+            data = stream.read()
+        print(data.decode("ascii", "replace"))
+        expect(self.failures, self.password.encode() not in data, "the password is in the log")
+        bodies = log_bodies(path)
+        expect(self.failures, bodies[0] == "log of CorvaneUpgrader 1.2.0", "first: %s" % bodies[0])
+        sent = [b for b in bodies if b.startswith("sent") or b.startswith("send failed")]
+        expect(self.failures, sent == sent_on_command_session(sim),
+               "sent: %s" % sent)
+        probes = ["datagram sent to 255.255.255.255:244 " + spaced(r["hex"])
+                  for r in sim.records("udp", "datagram")]
+        expect(self.failures, [b for b in bodies if b.startswith("datagram sent")] == probes,
+               "datagrams sent")
+        puts = ["ftp put done, sent %s: %d of %d bytes" % (r["name"], r["size"], r["size"])
+                for r in sim.records("ftp", "stored")]
+        expect(self.failures, [b for b in bodies if b.startswith("ftp put done")] == puts,
+               "puts: %s" % [b for b in bodies if b.startswith("ftp put")])
+        for line in ("run ended: upgraded", "appliance version " + OLD, "appliance version " + NEW,
+                     "box [%s] %s -> OK" % (SUCCESS_TITLE, SUCCESS_TEXT)):
+            expect(self.failures, line in bodies, "missing from the log: %s" % line)
+
+
+SCENARIOS = {"logged": Logged, "real-speed": RealSpeed, "full": Full, "cancel-confirm": CancelConfirm,
              "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp}
 
 

@@ -99,14 +99,22 @@ def make_package(folder, version, image_bytes, archive_bytes):
                    stdout=subprocess.DEVNULL)
 
 
-def start_program(wine_run, program, robot, package):
-    """The program and the robot in one fresh prefix; the shell's stdin/stdout are the robot's."""
+def start_program(wine_run, program, robot, package, logs_to=None):
+    """The program and the robot in one fresh prefix; the shell's stdin/stdout are the robot's.
+    With logs_to, the program's run logs are copied there from the prefix once it has ended,
+    each under its path below the prefix's drive_c, with "/" made "!"."""
+    keep_logs = ""
+    if logs_to:
+        keep_logs = f"""
+find "$WINEPREFIX/drive_c" -path '*/Corvane/Upgrade logs/*' -type f | while read -r log; do
+  cp "$log" {shlex.quote(logs_to)}/"$(echo "${{log#$WINEPREFIX/drive_c/}}" | tr / !)"
+done"""
     script = f"""
 wine {shlex.quote(program)} >/dev/null 2>&1 &
 program=$!
 wine {shlex.quote(robot)} 2>/dev/null
 for i in $(seq 1 300); do kill -0 $program 2>/dev/null || break; sleep 0.1; done
-if kill -0 $program 2>/dev/null; then echo "=== program still running"; kill $program; fi
+if kill -0 $program 2>/dev/null; then echo "=== program still running"; kill $program; fi{keep_logs}
 echo "=== program ended"
 """
     env = dict(os.environ)

@@ -1,0 +1,45 @@
+#pragma once
+#include "frontend/RunJournal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The run as JSON for scripts: one object a line on a stream, each written whole and flushed.
+// Every object has "type"; the fields of each type are fixed (the README's table). The bars are
+// reported at most once a second, and only when they have moved.
+class CJsonRunStream : public IRunJournal
+{
+public:
+    static constexpr std::chrono::milliseconds kProgressPeriod{1000};
+
+    CJsonRunStream(std::FILE* out, std::string program, std::string version);
+
+    void Record(RunFact fact, std::string_view detail) override;
+    void Started(const std::string& packageVersion) override;
+    void Notified(unsigned message, const char* text, long amount) override;
+    void Asked(const std::string& title, const std::string& text,
+               const std::string& answer) override;
+    void Noted(const std::string& note) override;
+    void Progressed(int overallPercent, int stepPercent) override;
+    void Ended(int exitStatus) override;
+
+private:
+    void Emit(const std::string& fields);
+    void EmitStart(const std::optional<std::string>& packageVersion);
+    static std::string OptionalText(const std::optional<std::string>& text);
+
+    std::FILE* const m_out;
+    const std::string m_strProgram;
+    const std::string m_strVersion;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    std::mutex m_mutex;
+    bool m_bStartEmitted = false;
+    std::optional<std::string> m_versionBefore;
+    std::optional<std::string> m_versionAfter;
+    std::optional<std::chrono::steady_clock::time_point> m_lastProgress;
+    int m_nOverall = -1;
+    int m_nStep = -1;
+};

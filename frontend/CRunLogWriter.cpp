@@ -1,0 +1,179 @@
+#include "frontend/CRunLogWriter.h"
+
+#include "frontend/CPrintableText.h"
+#include "platform/UpgradeMessages.h"
+
+#include <ctime>
+
+namespace
+{
+const char kPasswordMask[] = "********";
+
+std::string Seconds(std::chrono::steady_clock::duration elapsed)
+{
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// What a notification means to a reader of the log; null for those that only move a bar.
+std::string NotificationWords(unsigned message, const char* text, long amount)
+{
+    switch (message)
+    {
+    case WM_UPGRADE_TIMED:
+        return std::string("status ") + (text ? text : "") + " (timed step of " +
+               std::to_string(amount) + " s)";
+    case WM_UPGRADE_STEP:
+    case WM_UPGRADE_TICK:
+        return text ? std::string("status ") + text : std::string();
+    case WM_UPGRADE_SHOW:
+        return "cancel possible from now on";
+    case WM_UPGRADE_NEARLY_DONE:
+        return "nearly done";
+    case WM_UPGRADE_DONE:
+        return "run ended: upgraded";
+    case WM_UPGRADE_FAILED:
+        return "run ended: not upgraded";
+    default:
+        return std::string();
+    }
+}
+} // namespace
+
+void CRunLogWriter::CCloseFile::operator()(std::FILE* file) const
+{
+    std::fclose(file);
+}
+
+CRunLogWriter::CRunLogWriter(const std::string& path, const std::string& program, Durable durable)
+    : m_strPath(path), m_durable(std::move(durable)), m_file(std::fopen(path.c_str(), "a"))
+{
+    Write("log of", program);
+}
+
+bool CRunLogWriter::IsWriting() const
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    return m_file != nullptr;
+}
+
+void CRunLogWriter::Record(RunFact fact, std::string_view detail)
+{
+    Write(FactWords(fact), fact == RunFact::PasswordSent ? kPasswordMask : detail);
+}
+
+void CRunLogWriter::Started(const std::string& packageVersion)
+{
+    Write("start, package version", packageVersion);
+}
+
+void CRunLogWriter::Notified(unsigned message, const char* text, long amount)
+{
+    const std::string words = NotificationWords(message, text, amount);
+    if (!words.empty())
+        Write(words, "");
+}
+
+void CRunLogWriter::Asked(const std::string& title, const std::string& text,
+                          const std::string& answer)
+{
+    Write("box", "[" + title + "] " + text + " -> " + answer);
+}
+
+void CRunLogWriter::Noted(const std::string& note)
+{
+    Write("note", note);
+}
+
+void CRunLogWriter::Progressed(int, int)
+{
+    // The bars follow from the statuses and their times; the log leaves them out.
+}
+
+void CRunLogWriter::Ended(int exitStatus)
+{
+    Write("end, exit status", std::to_string(exitStatus) + " after " +
+                                  Seconds(std::chrono::steady_clock::now() - m_started));
+}
+
+const char* CRunLogWriter::FactWords(RunFact fact)
+{
+    switch (fact)
+    {
+    case RunFact::Address:
+        return "appliance address";
+    case RunFact::PackageVersion:
+        return "package version";
+    case RunFact::ApplianceVersion:
+        return "appliance version";
+    case RunFact::DatagramSent:
+        return "datagram sent to";
+    case RunFact::DatagramReceived:
+        return "datagram received from";
+    case RunFact::RouteCommand:
+        return "route command";
+    case RunFact::Connecting:
+        return "connecting to";
+    case RunFact::ConnectFailed:
+        return "connection failed";
+    case RunFact::Sent:
+        return "sent:";
+    case RunFact::SendFailed:
+        return "send failed:";
+    case RunFact::PasswordSent:
+        return "sent the password:";
+    case RunFact::Received:
+        return "received:";
+    case RunFact::PeerClosed:
+        return "connection closed by the appliance";
+    case RunFact::ReceiveFailed:
+        return "read failed or timed out";
+    case RunFact::FtpLogin:
+        return "ftp login as";
+    case RunFact::FtpLoggedIn:
+        return "ftp logged in";
+    case RunFact::FtpLoginFailed:
+        return "ftp login failed:";
+    case RunFact::FtpPut:
+        return "ftp put";
+    case RunFact::FtpPutDone:
+        return "ftp put done, sent";
+    case RunFact::FtpPutFailed:
+        return "ftp put failed, sent";
+    }
+    return "fact";
+}
+
+std::string CRunLogWriter::TimeStamp(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() %
+        1000;
+    std::tm utc = {};
+    // gmtime's result is shared by the whole process: copied at once, under the writer's lock.
+    if (const std::tm* shared = std::gmtime(&seconds))
+        utc = *shared;
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    char millis[8] = {};
+    std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(milliseconds));
+    return std::string(text) + millis;
+}
+
+void CRunLogWriter::Write(std::string_view what, std::string_view detail)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_file)
+        return;
+    std::string line = TimeStamp(std::chrono::system_clock::now()) + " " + std::string(what);
+    if (!detail.empty())
+        line += " " + CPrintableText::From(detail);
+    line += "\n";
+    const bool written = std::fputs(line.c_str(), m_file.get()) >= 0 &&
+                         std::fflush(m_file.get()) == 0 && (!m_durable || m_durable(m_file.get()));
+    // A log that failed once is not trusted further: the rest of the run goes without it.
+    if (!written)
+        m_file.reset();
+}

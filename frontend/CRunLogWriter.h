@@ -1,0 +1,59 @@
+#pragma once
+#include "frontend/RunJournal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// The log of a run: one line for each thing that happened, stamped with the UTC time to the
+// millisecond, appended to a text file. Each line is handed to the system as soon as it is
+// written (and made durable when the front end gives the means), so whatever ends the program
+// or the machine, the lines before stay. Every text is made printable first, so a line is always
+// one line and nothing the appliance sends can steer a terminal that shows the log.
+// A log that cannot be opened or written is left out: the writer then keeps nothing more, and
+// the run goes on as if there were no log.
+class CRunLogWriter : public IRunJournal
+{
+public:
+    // Makes what has been written to the file survive a power cut; false when it cannot.
+    using Durable = std::function<bool(std::FILE*)>;
+
+    // program names the program and its version for the log's first line.
+    CRunLogWriter(const std::string& path, const std::string& program, Durable durable = {});
+
+    // False when the file could not be opened or a line could not be written.
+    bool IsWriting() const;
+    const std::string& Path() const { return m_strPath; }
+
+    void Record(RunFact fact, std::string_view detail) override;
+    void Started(const std::string& packageVersion) override;
+    void Notified(unsigned message, const char* text, long amount) override;
+    void Asked(const std::string& title, const std::string& text,
+               const std::string& answer) override;
+    void Noted(const std::string& note) override;
+    void Progressed(int overallPercent, int stepPercent) override;
+    void Ended(int exitStatus) override;
+
+    // What a line says of a fact, before its detail.
+    static const char* FactWords(RunFact fact);
+    // A line's time stamp, as "2026-12-13T06:15:02.123Z".
+    static std::string TimeStamp(std::chrono::system_clock::time_point when);
+
+private:
+    struct CCloseFile
+    {
+        void operator()(std::FILE* file) const;
+    };
+
+    void Write(std::string_view what, std::string_view detail);
+
+    const std::string m_strPath;
+    const Durable m_durable;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    mutable std::mutex m_mutex;
+    std::unique_ptr<std::FILE, CCloseFile> m_file;
+};
