@@ -19,13 +19,9 @@ CLocatePhase::CLocatePhase(CUpgrader& upgrader) : m_upgrader(upgrader) {}
 
 std::unique_ptr<CCommandSocket> CLocatePhase::Run()
 {
-    const CUpgraderPorts& ports = m_upgrader.Ports();
     m_upgrader.PostStep(kFindingStatus, 0);
-    CApplianceFinder finder(ports.clock, ports.op, ports.processes);
-    const int found = finder.FindAppliance(m_upgrader.m_szAddress, CUpgrader::kAddressCapacity);
-    if (found == CApplianceFinder::kStop)
-        return nullptr;
-    if (found == CApplianceFinder::kNotFound && UseFactoryAddress() == AddressOutcome::Stop)
+    const std::string& given = m_upgrader.GivenAddress();
+    if ((given.empty() ? FindAddress() : TakeAddress(given)) == AddressOutcome::Stop)
         return nullptr;
 
     auto session =
@@ -36,6 +32,18 @@ std::unique_ptr<CCommandSocket> CLocatePhase::Run()
         return nullptr;
     }
     return session;
+}
+
+CLocatePhase::AddressOutcome CLocatePhase::FindAddress()
+{
+    const CUpgraderPorts& ports = m_upgrader.Ports();
+    CApplianceFinder finder(ports.clock, ports.op, ports.processes);
+    const int found = finder.FindAppliance(m_upgrader.m_szAddress, CUpgrader::kAddressCapacity);
+    if (found == CApplianceFinder::kStop)
+        return AddressOutcome::Stop;
+    if (found == CApplianceFinder::kNotFound)
+        return UseFactoryAddress();
+    return AddressOutcome::Known;
 }
 
 // A login at the factory address decides whether the operator must give the address; the probe
@@ -56,6 +64,11 @@ CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
     std::string typed;
     if (!m_upgrader.Ports().op.AskAddress(typed))
         return AddressOutcome::Stop;
+    return TakeAddress(typed);
+}
+
+CLocatePhase::AddressOutcome CLocatePhase::TakeAddress(const std::string& typed)
+{
     if (typed.size() >= static_cast<std::size_t>(CUpgrader::kAddressCapacity))
     {
         m_upgrader.ShowFailure(kAddressTooLong, kAddressTooLongKind);

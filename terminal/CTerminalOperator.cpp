@@ -1,5 +1,6 @@
 #include "terminal/CTerminalOperator.h"
 
+#include "frontend/CPrintableText.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 
@@ -14,10 +15,16 @@ const char kLoginCaption[] = "Corvane - Login as Administrator";
 const char kVerifyCaption[] = "Corvane Upgrade Utility - Verify Version Number";
 const char kVerifyStop[] = "To stop the upgrade, click Cancel.";
 const char kTooLong[] = "At most 30 characters; type it again.";
+const char kMailCheckingOff[] =
+    "The Corvane was restarted with its mail checking switched off, and it stays so. Run the "
+    "upgrade again: a new run completes the upgrade and switches mail checking back on.";
+const char kNotFound[] = "the Corvane was not found";
+const char kLoginRefused[] = "the Corvane refused the name and password given";
 } // namespace
 
-CTerminalOperator::CTerminalOperator(CTerminalConsole& console, CPipe& interrupt)
-    : m_console(console), m_dialog(console, interrupt)
+CTerminalOperator::CTerminalOperator(CTerminalConsole& console, CPipe& interrupt,
+                                     CTerminalConsole::Stream messages, CGivenAnswers given)
+    : m_console(console), m_dialog(console, interrupt, messages), m_given(std::move(given))
 {
 }
 
@@ -25,7 +32,20 @@ int CTerminalOperator::ShowMessage(const std::string& text, const std::string& t
                                    unsigned style)
 {
     const CTerminalConsole::CSection section(m_console);
-    return m_dialog.ShowMessage(text, title, style);
+    return m_dialog.ShowMessage(CPrintableText::From(text), CPrintableText::From(title), style);
+}
+
+// Without a terminal to ask, a question that no option answered ends the run; the operator
+// learns which option it needed.
+bool CTerminalOperator::NoOneToAsk(const char* option, const char* why)
+{
+    if (m_console.IsInputTerminal() || !m_console.AnswersEnded())
+        return false;
+    m_console.Write(std::string("corvane-upgrade: ") + why +
+                        ", and there is no terminal to ask: give " + option + "\n",
+                    CTerminalConsole::Stream::Errors);
+    m_missingOption = option;
+    return true;
 }
 
 void CTerminalOperator::ShowApplicationMessage(const std::string& text)
@@ -36,14 +56,18 @@ void CTerminalOperator::ShowApplicationMessage(const std::string& text)
 bool CTerminalOperator::AskAddress(std::string& address)
 {
     const CTerminalConsole::CSection section(m_console);
+    if (NoOneToAsk("--address", kNotFound))
+        return false;
     m_dialog.ShowCaption(kAddressCaption, {kAddressText});
-    for (;;)
+    for (int asked = 0;; ++asked)
     {
         switch (m_dialog.AskText("IP address: ", address, true))
         {
         case ReadResult::Line:
             if (!address.empty())
                 return true;
+            if (!m_console.MayAskAgain(asked))
+                return false;
             m_dialog.ShowMessage(texts::kEnterAddress, texts::kEnterAddressTitle, box::kOk);
             break;
         case ReadResult::Interrupted:
@@ -65,6 +89,21 @@ bool CTerminalOperator::ConfirmAddressCancel()
 bool CTerminalOperator::AskLogin(std::string& name, std::string& password)
 {
     const CTerminalConsole::CSection section(m_console);
+    if (m_given.user && m_given.password)
+    {
+        name = *m_given.user;
+        password = *m_given.password;
+        // Given once: the same pair again would only be refused again.
+        m_given.user.reset();
+        m_given.password.reset();
+        return true;
+    }
+    if (m_console.AnswersEnded() && !m_console.IsInputTerminal())
+    {
+        m_console.Write(std::string("corvane-upgrade: ") + kLoginRefused + "\n",
+                        CTerminalConsole::Stream::Errors);
+        return CancelLogin();
+    }
     m_dialog.ShowCaption(kLoginCaption, {});
     if (AskName(name) == Entry::Cancelled || AskPassword(password) == Entry::Cancelled)
         return CancelLogin();
@@ -73,13 +112,15 @@ bool CTerminalOperator::AskLogin(std::string& name, std::string& password)
 
 CTerminalOperator::Entry CTerminalOperator::AskName(std::string& name)
 {
-    for (;;)
+    for (int asked = 0;; ++asked)
     {
         if (AskLimited("Name: ", name, true) == Entry::Cancelled)
             return Entry::Cancelled;
         if (!name.empty())
             return Entry::Typed;
         m_dialog.ShowMessage(texts::kMissingName, texts::kMissingNameTitle, box::kOk);
+        if (!m_console.MayAskAgain(asked))
+            return Entry::Cancelled;
     }
 }
 
@@ -92,12 +133,14 @@ CTerminalOperator::Entry CTerminalOperator::AskPassword(std::string& password)
 CTerminalOperator::Entry CTerminalOperator::AskLimited(const char* prompt, std::string& text,
                                                        bool echo)
 {
-    for (;;)
+    for (int asked = 0;; ++asked)
     {
         if (m_dialog.AskText(prompt, text, echo) != ReadResult::Line)
             return Entry::Cancelled;
         if (text.size() <= kMaxLoginChars)
             return Entry::Typed;
+        if (!m_console.MayAskAgain(asked))
+            return Entry::Cancelled;
         m_dialog.Say(kTooLong);
     }
 }
@@ -111,7 +154,18 @@ bool CTerminalOperator::CancelLogin()
 bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
 {
     const CTerminalConsole::CSection section(m_console);
-    m_dialog.ShowCaption(kVerifyCaption, {message, kVerifyStop});
-    return m_dialog.Choose({{"Upgrade", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel) ==
-           box::kIdOk;
+    const std::string shown = CPrintableText::From(message);
+    if (m_given.yes)
+    {
+        m_dialog.ShowCaption(kVerifyCaption, {shown, "Upgrade (--yes)"},
+                             CTerminalConsole::Stream::Results);
+        return true;
+    }
+    m_dialog.ShowCaption(kVerifyCaption, {shown, kVerifyStop});
+    if (m_dialog.Choose({{"Upgrade", box::kIdOk}, {"Cancel", box::kIdCancel}}, box::kIdCancel) ==
+        box::kIdOk)
+        return true;
+    // The window says nothing more here; on the terminal the operator learns what is left.
+    m_console.Write(std::string(kMailCheckingOff) + "\n", CTerminalConsole::Stream::Results);
+    return false;
 }

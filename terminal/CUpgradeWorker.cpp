@@ -2,17 +2,20 @@
 
 #include "platform/UpgradeMessages.h"
 #include "platform/Notifier.h"
+#include "terminal/CRunSignals.h"
 
 #include <cstdio>
 #include <exception>
 
 CUpgradeWorker::CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
-                               const std::atomic<int>& cancelRequested, double timeScale)
-    : m_notifier(notifier), m_clock(timeScale), m_operator(console, console.PromptInterrupt()),
+                               const std::atomic<int>& cancelRequested, double timeScale,
+                               const CGivenAnswers& given, const std::string& address)
+    : m_notifier(notifier), m_clock(timeScale),
+      m_operator(console, console.PromptInterrupt(), CTerminalConsole::Stream::Results, given),
       m_processes(m_spawner),
       m_upgrader(CUpgraderPorts{m_clock, notifier, m_operator, m_files, m_internet, m_processes,
                                 m_registry, cancelRequested}),
-      m_thread(&CUpgradeWorker::Run, this)
+      m_thread(&CUpgradeWorker::Run, this, address)
 {
 }
 
@@ -21,10 +24,12 @@ CUpgradeWorker::~CUpgradeWorker()
     m_thread.join();
 }
 
-void CUpgradeWorker::Run()
+void CUpgradeWorker::Run(std::string address)
 {
     try
     {
+        CRunSignals::BlockInThisThread();
+        m_upgrader.GiveAddress(std::move(address));
         m_upgrader.RunAndReport();
     }
     catch (const std::exception& error)

@@ -1,47 +1,49 @@
 #include "frontend/TimeScale.h"
+#include "terminal/CCommandLine.h"
+#include "terminal/CStandardStreams.h"
 #include "terminal/CTerminalApp.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 namespace
 {
-const char kUsage[] =
-    "Usage: corvane-upgrade [--help | --version]\n"
-    "\n"
-    "Upgrades the Corvane on the local network with the upgrade package in the current folder\n"
-    "(UpgradeVersionNumber.txt, RequiredFiles.txt and the files it lists). Run it in the package\n"
-    "folder and answer its questions. Ctrl-C cancels a question; during the file copy it asks\n"
-    "whether to cancel the upgrade; a second Ctrl-C within two seconds ends the program at once.\n"
-    "\n"
-    "Exit status: 0 when the Corvane reports the package version at the end, 1 when the upgrade\n"
-    "failed or was cancelled, 2 when it did not start, 130 when ended at once.\n";
 const char kVersion[] = "corvane-upgrade " CORVANE_VERSION "\n";
+
+// The help or the version; a write that fails (a full disk, a closed pipe) is an error too.
+int Print(const char* text)
+{
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "corvane-upgrade: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return CTerminalApp::kNotStarted;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1)
+    if (!CStandardStreams::Prepare())
+        return CTerminalApp::kNotStarted;
+    CRunOptions options;
+    std::string error;
+    if (!CCommandLine::Parse(argc, argv, options, error))
     {
-        const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-        const bool version = argc == 2 && std::strcmp(argv[1], "--version") == 0;
-        if (help || version)
-        {
-            std::fputs(help ? kUsage : kVersion, stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "corvane-upgrade: unknown argument '%s'\n\n%s", argv[1], kUsage);
+        std::fprintf(stderr, "corvane-upgrade: %s\n\n%s", error.c_str(), CCommandLine::Usage());
         return CTerminalApp::kNotStarted;
     }
+    if (options.help || options.version)
+        return Print(options.help ? CCommandLine::Usage() : kVersion);
     try
     {
-        CTerminalApp app(kTimeScale, std::chrono::milliseconds(1000 / kTimeScale));
+        CTerminalApp app(options, kTimeScale, std::chrono::milliseconds(1000 / kTimeScale));
         return app.Run();
     }
-    catch (const std::exception& error)
+    catch (const std::exception& failure)
     {
-        std::fprintf(stderr, "corvane-upgrade: %s\n", error.what());
+        std::fprintf(stderr, "corvane-upgrade: %s\n", failure.what());
         return CTerminalApp::kNotUpgraded;
     }
 }

@@ -23,6 +23,10 @@ import run_upgrade_test as windows_run  # noqa: E402
 import upgrade_session as us  # noqa: E402
 
 PROGRAM = os.environ.get("CORVANE_UPGRADE", "")
+# The program's single-instance locks live in the user's runtime folder: one of this test's own
+# keeps them apart from any other run on the machine.
+RUNTIME = tempfile.TemporaryDirectory(prefix="corvane-terminal-runtime.")
+os.environ["XDG_RUNTIME_DIR"] = RUNTIME.name
 TIME_SCALE = 20
 OLD, NEW = windows_run.OLD, windows_run.NEW
 ANSI = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
