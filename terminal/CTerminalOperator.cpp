@@ -20,6 +20,17 @@ const char kMailCheckingOff[] =
     "upgrade again: a new run completes the upgrade and switches mail checking back on.";
 const char kNotFound[] = "the Corvane was not found";
 const char kLoginRefused[] = "the Corvane refused the name and password given";
+
+// The run's texts break their lines with line feeds of their own (the failure box), so those
+// stay; everything else that is not printable, the appliance's text above all, is escaped.
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        shown += CPrintableText::From(std::string_view(text).substr(start, end - start)) + "\n";
+    return shown + CPrintableText::From(std::string_view(text).substr(start));
+}
 } // namespace
 
 CTerminalOperator::CTerminalOperator(CTerminalConsole& console, CPipe& interrupt,
@@ -32,7 +43,7 @@ int CTerminalOperator::ShowMessage(const std::string& text, const std::string& t
                                    unsigned style)
 {
     const CTerminalConsole::CSection section(m_console);
-    return m_dialog.ShowMessage(CPrintableText::From(text), CPrintableText::From(title), style);
+    return m_dialog.ShowMessage(Printable(text), Printable(title), style);
 }
 
 // Without a terminal to ask, a question that no option answered ends the run; the operator
@@ -66,7 +77,7 @@ bool CTerminalOperator::AskAddress(std::string& address)
         case ReadResult::Line:
             if (!address.empty())
                 return true;
-            if (!m_console.MayAskAgain(asked))
+            if (!m_console.MayAskAgain(asked + 1))
                 return false;
             m_dialog.ShowMessage(texts::kEnterAddress, texts::kEnterAddressTitle, box::kOk);
             break;
@@ -119,7 +130,7 @@ CTerminalOperator::Entry CTerminalOperator::AskName(std::string& name)
         if (!name.empty())
             return Entry::Typed;
         m_dialog.ShowMessage(texts::kMissingName, texts::kMissingNameTitle, box::kOk);
-        if (!m_console.MayAskAgain(asked))
+        if (!m_console.MayAskAgain(asked + 1))
             return Entry::Cancelled;
     }
 }
@@ -139,7 +150,7 @@ CTerminalOperator::Entry CTerminalOperator::AskLimited(const char* prompt, std::
             return Entry::Cancelled;
         if (text.size() <= kMaxLoginChars)
             return Entry::Typed;
-        if (!m_console.MayAskAgain(asked))
+        if (!m_console.MayAskAgain(asked + 1))
             return Entry::Cancelled;
         m_dialog.Say(kTooLong);
     }
@@ -154,7 +165,7 @@ bool CTerminalOperator::CancelLogin()
 bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
 {
     const CTerminalConsole::CSection section(m_console);
-    const std::string shown = CPrintableText::From(message);
+    const std::string shown = Printable(message);
     if (m_given.yes)
     {
         m_dialog.ShowCaption(kVerifyCaption, {shown, "Upgrade (--yes)"},

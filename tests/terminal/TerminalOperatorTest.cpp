@@ -311,8 +311,9 @@ TEST_F(TerminalOperatorTest, TextFromTheNetworkIsShownPrintable)
     const std::string shown = Shown();
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
     EXPECT_EQ(shown.find('\x07'), std::string::npos);
-    EXPECT_NE(shown.find("running 4.2\\x1b]0;title\\x07\\x1b[2J\\x0d\\x0a\n"), std::string::npos);
-    EXPECT_NE(shown.find("version 4.2\\x1b]0;title\\x07\\x1b[2J\\x0d\\x0a\n"), std::string::npos);
+    // A line feed stays a line break; the rest is shown escaped.
+    EXPECT_NE(shown.find("running 4.2\\x1b]0;title\\x07\\x1b[2J\\x0d\n\n"), std::string::npos);
+    EXPECT_NE(shown.find("version 4.2\\x1b]0;title\\x07\\x1b[2J\\x0d\n\n"), std::string::npos);
 }
 
 TEST_F(TerminalOperatorTest, GivenAnswersAnswerTheFirstLoginAndTheConfirmation)

@@ -254,7 +254,8 @@ class SurroundingsTest(EdgeTest):
         shown = result.stdout.decode()
         visible = r"4.2\x1b]0;pwned\x07\x1b[2J"
         self.assertIn("The Corvane with version %s was found" % visible, shown)
-        self.assertIn("currently running version %s" % visible, shown)
+        self.assertIn("currently running version %s\n\nPlease run the upgrader again." % visible,
+                      shown)
         self.assertEqual(len(sim.records("ftp", "stored")), 2)
 
 
