@@ -315,11 +315,18 @@ class UnattendedTest(EdgeTest):
         sim1 = self.start_simulator()
         sim2 = tu.us.Simulator("", appliance="app2", time_scale=tu.TIME_SCALE)
         self.addCleanup(sim2.close)
+        # The first reads its password from a file, the second from standard input.
         runs = [subprocess.Popen(["/bin/sh", "-c", 'exec "$0" "$@" <&-', PROGRAM, "--address",
-                                  address] + unattended_arguments(self.package),
+                                  sim1.address] + unattended_arguments(self.package),
                                  cwd=self.package, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, text=True)
-                for address in (sim1.address, APP2)]
+                                 stderr=subprocess.PIPE, text=True),
+                subprocess.Popen([PROGRAM, "--address", APP2, "--user", "admin",
+                                  "--password-file", "-", "--yes"], cwd=self.package,
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)]
+        runs[1].stdin.write("corvane\n")
+        runs[1].stdin.close()
+        runs[1].stdin = None  # written and closed: communicate has nothing more to send
         self.addCleanup(lambda: [run.kill() for run in runs if run.poll() is None])
         sim2.wait_for("cmd", "command")
         for address, message in (("192.168.042.252",
@@ -332,6 +339,7 @@ class UnattendedTest(EdgeTest):
             self.assertEqual(second.stderr, "corvane-upgrade: %s\n" % message if message else "")
         for run in runs:
             out, err = run.communicate(timeout=tu.LIMIT_S)
+            self.assertNotIn("corvane\n", out + err)
             self.assertEqual(run.returncode, 0, out[-2000:] + err)
         for sim in (sim1, sim2):
             failures = []
