@@ -171,6 +171,7 @@ TEST_F(LocatePhaseTest, AGivenAddressTooLongForTheBufferIsRefusedAsATypedOne)
     upgrader.GiveAddress(std::string(CUpgrader::kAddressCapacity, '1'));
     EXPECT_EQ(Locate(), nullptr);
     EXPECT_EQ(ShownKinds(op), std::vector<std::string>{"box"});
+    ASSERT_EQ(op.Boxes().size(), 1u);
     EXPECT_EQ(op.Boxes()[0].title, "Corvane upgrade utility - Address too long");
 }
 } // namespace
