@@ -168,7 +168,7 @@ bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
     const std::string shown = Printable(message);
     if (m_given.yes)
     {
-        m_dialog.ShowCaption(kVerifyCaption, {shown, "Upgrade (--yes)"},
+        m_dialog.ShowCaption(kVerifyCaption, {shown, "Upgrade (given by --yes)"},
                              CTerminalConsole::Stream::Results);
         return true;
     }

@@ -311,6 +311,17 @@ class UnattendedTest(EdgeTest):
         self.assertTrue(sim.records("udp", "datagram"), "no search was made")
         self.assertFalse(sim.records("cmd"), "the command service was reached")
 
+    def test_refused_login_without_a_terminal_is_not_asked_again(self):
+        sim = self.start_simulator("refuse_logins = 1\n")
+        result = run_without_input(self.package, unattended_arguments(self.package), text=True)
+        self.assertEqual(result.returncode, 1, result.stdout[-2000:] + result.stderr)
+        self.assertIn("corvane-upgrade: the Corvane refused the name and password given\n",
+                      result.stderr)
+        self.assertIn(LOGIN_CANCELLED, result.stdout)
+        self.assertEqual([tu.us.Simulator.raw(r["text"]) for r in sim.records("cmd", "password")],
+                         [b"corvane\n"])
+        self.assertFalse(sim.records("cmd", "command"), "a command was sent")
+
     def test_two_appliances_side_by_side_and_one_appliance_twice(self):
         sim1 = self.start_simulator()
         sim2 = tu.us.Simulator("", appliance="app2", time_scale=tu.TIME_SCALE)
