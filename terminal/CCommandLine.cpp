@@ -76,9 +76,9 @@ public:
         {
             const std::string argument = m_argv[m_index];
             if (argument == "--")
-                return Fail(m_index + 1 < m_argc ? "unexpected argument '" +
-                                                        std::string(m_argv[m_index + 1]) + "'"
-                                                  : std::string());
+                return Fail(m_index + 1 < m_argc
+                                ? "unexpected argument '" + std::string(m_argv[m_index + 1]) + "'"
+                                : std::string());
             if (!Take(argument))
                 return false;
         }

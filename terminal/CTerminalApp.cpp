@@ -1,11 +1,11 @@
 #include "terminal/CTerminalApp.h"
 
+#include "engine/CPackageFiles.h"
 #include "frontend/CPrintableText.h"
 #include "frontend/CProgressModel.h"
 #include "frontend/OperatorTexts.h"
-#include "engine/CPackageFiles.h"
-#include "platform/UpgradeMessages.h"
 #include "platform/MessageBoxStyle.h"
+#include "platform/UpgradeMessages.h"
 #include "terminal/CPasswordFile.h"
 #include "terminal/CQueueNotifier.h"
 #include "terminal/CTerminalProgressView.h"

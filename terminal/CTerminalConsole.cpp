@@ -2,8 +2,8 @@
 
 #include "terminal/CNoEcho.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

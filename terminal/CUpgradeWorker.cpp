@@ -1,7 +1,7 @@
 #include "terminal/CUpgradeWorker.h"
 
-#include "platform/UpgradeMessages.h"
 #include "platform/Notifier.h"
+#include "platform/UpgradeMessages.h"
 #include "terminal/CRunSignals.h"
 
 #include <cstdio>

@@ -26,8 +26,8 @@ Parsed Parse(std::vector<const char*> arguments)
 
 TEST(CommandLine, TakesTheOptionsInTheGnuStyle)
 {
-    const Parsed parsed = Parse({"--address", "192.168.42.7", "--user=admin", "--password-file",
-                                 "-", "-y", "--"});
+    const Parsed parsed =
+        Parse({"--address", "192.168.42.7", "--user=admin", "--password-file", "-", "-y", "--"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.options.address.value_or(""), "192.168.42.7");
     EXPECT_EQ(parsed.options.user.value_or(""), "admin");
@@ -64,7 +64,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
 TEST(CommandLine, HelpListsEveryOption)
 {
     const std::string usage = CCommandLine::Usage();
-    for (const char* option : {"--address ADDRESS", "--user NAME", "--password-file FILE",
-                               "--yes", "--help", "--version", "-h,", "-y,"})
+    for (const char* option : {"--address ADDRESS", "--user NAME", "--password-file FILE", "--yes",
+                               "--help", "--version", "-h,", "-y,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

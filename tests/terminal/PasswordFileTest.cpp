@@ -41,8 +41,10 @@ protected:
 TEST_F(PasswordFileTest, ReadsTheFirstLineOfAPrivateFile)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"corvane\n", "corvane"},        {"corvane\r\nsecond\n", "corvane"},
-        {"no line end", "no line end"},  {"", ""},
+        {"corvane\n", "corvane"},
+        {"corvane\r\nsecond\n", "corvane"},
+        {"no line end", "no line end"},
+        {"", ""},
         {std::string(30, 'p'), std::string(30, 'p')},
     };
     for (const auto& [text, expected] : cases)

@@ -58,19 +58,24 @@ TEST(RunSignals, ASecondCtrlCTellsWhatIsTrueAtTheRunsStage)
     };
     const Case cases[] = {
         {{}, nullptr, "Nothing was sent to the Corvane."},
-        {{"starting the upgrade", "Finding Corvane"}, "Finding Corvane",
+        {{"starting the upgrade", "Finding Corvane"},
+         "Finding Corvane",
          "Nothing on the Corvane was changed."},
-        {{"Finding Corvane", login[0], login[1], login[2]}, login[2],
+        {{"Finding Corvane", login[0], login[1], login[2]},
+         login[2],
          "mail checking may have been switched off"},
-        {{"Finding Corvane", login[2], "Rebooting Corvane", login[0]}, login[0],
+        {{"Finding Corvane", login[2], "Rebooting Corvane", login[0]},
+         login[0],
          "may be restarting, with its mail checking off. Wait until it is back"},
         {{"Finding Corvane", "Rebooting Corvane", login[2], "Copying file corvane.sys to Corvane"},
-         "Copying file corvane.sys to Corvane", "may hold only part of the new software"},
-        {{"Rebooting Corvane", "Setting database variables"}, "Setting database variables",
+         "Copying file corvane.sys to Corvane",
          "may hold only part of the new software"},
-        {{"Rebooting Corvane", "Writing database variables to disk", "Rebooting Corvane",
-          login[2]},
-         login[2], "holds the new software and may be restarting"},
+        {{"Rebooting Corvane", "Setting database variables"},
+         "Setting database variables",
+         "may hold only part of the new software"},
+        {{"Rebooting Corvane", "Writing database variables to disk", "Rebooting Corvane", login[2]},
+         login[2],
+         "holds the new software and may be restarting"},
     };
     for (const Case& test : cases)
     {

@@ -14,8 +14,8 @@ bool IsDevNull(int fd)
 {
     struct stat opened = {};
     struct stat null = {};
-    return fstat(fd, &opened) == 0 && stat("/dev/null", &null) == 0 &&
-           S_ISCHR(opened.st_mode) && opened.st_rdev == null.st_rdev;
+    return fstat(fd, &opened) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(opened.st_mode) &&
+           opened.st_rdev == null.st_rdev;
 }
 
 // In a child process, so that the test's own descriptors stay as they are. The child's exit

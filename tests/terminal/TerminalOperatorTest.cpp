@@ -246,8 +246,13 @@ TEST_F(TerminalOperatorTest, AScriptThatKeepsAnsweringWronglyIsCancelledAfterThr
     const Case cases[] = {
         {"choice", [](CTerminalOperator& op) { return op.ConfirmUpgrade("m"); }, "y\n",
          "Upgrade or Cancel? [Upgrade] "},
-        {"address", [](CTerminalOperator& op) { std::string a; return op.AskAddress(a); }, "\n",
-         "IP address: "},
+        {"address",
+         [](CTerminalOperator& op)
+         {
+             std::string a;
+             return op.AskAddress(a);
+         },
+         "\n", "IP address: "},
         {"name",
          [](CTerminalOperator& op)
          {
