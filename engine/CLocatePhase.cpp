@@ -57,8 +57,7 @@ CLocatePhase::AddressOutcome CLocatePhase::UseFactoryAddress()
     return answered ? AddressOutcome::Known : AskForAddress();
 }
 
-// The typed address gets exactly one attempt. One that does not fit the address buffer is
-// refused rather than cut, since a cut address would reach some other host.
+// The typed address gets exactly one attempt.
 CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
 {
     std::string typed;
@@ -67,6 +66,8 @@ CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
     return TakeAddress(typed);
 }
 
+// An address that does not fit the address buffer is refused rather than cut, since a cut
+// address would reach some other host.
 CLocatePhase::AddressOutcome CLocatePhase::TakeAddress(const std::string& typed)
 {
     if (typed.size() >= static_cast<std::size_t>(CUpgrader::kAddressCapacity))
