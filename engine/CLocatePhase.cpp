@@ -1,8 +1,8 @@
 #include "engine/CLocatePhase.h"
 
 #include "engine/CUpgrader.h"
-#include "link/RunMessages.h"
 #include "link/CApplianceFinder.h"
+#include "link/RunMessages.h"
 #include "platform/Operator.h"
 
 #include <cstring>
@@ -19,16 +19,12 @@ CLocatePhase::CLocatePhase(CUpgrader& upgrader) : m_upgrader(upgrader) {}
 
 std::unique_ptr<CCommandSocket> CLocatePhase::Run()
 {
-    const CUpgraderPorts& ports = m_upgrader.Ports();
     m_upgrader.PostStep(kFindingStatus, 0);
-    CApplianceFinder finder(ports.clock, ports.op, ports.processes, ports.runLog);
-    const int found = finder.FindAppliance(m_upgrader.m_szAddress, CUpgrader::kAddressCapacity);
-    if (found == CApplianceFinder::kStop)
-        return nullptr;
-    if (found == CApplianceFinder::kNotFound && UseFactoryAddress() == AddressOutcome::Stop)
+    const std::string& given = m_upgrader.GivenAddress();
+    if ((given.empty() ? FindAddress() : TakeAddress(given)) == AddressOutcome::Stop)
         return nullptr;
 
-    ports.runLog.Record(RunFact::Address, m_upgrader.m_szAddress);
+    m_upgrader.Ports().runLog.Record(RunFact::Address, m_upgrader.m_szAddress);
     auto session =
         std::make_unique<CCommandSocket>(m_upgrader.m_szAddress, kCommandPort, LinkPorts());
     if (!session->Login(m_upgrader))
@@ -37,6 +33,18 @@ std::unique_ptr<CCommandSocket> CLocatePhase::Run()
         return nullptr;
     }
     return session;
+}
+
+CLocatePhase::AddressOutcome CLocatePhase::FindAddress()
+{
+    const CUpgraderPorts& ports = m_upgrader.Ports();
+    CApplianceFinder finder(ports.clock, ports.op, ports.processes, ports.runLog);
+    const int found = finder.FindAppliance(m_upgrader.m_szAddress, CUpgrader::kAddressCapacity);
+    if (found == CApplianceFinder::kStop)
+        return AddressOutcome::Stop;
+    if (found == CApplianceFinder::kNotFound)
+        return UseFactoryAddress();
+    return AddressOutcome::Known;
 }
 
 // A login at the factory address decides whether the operator must give the address; the probe
@@ -50,13 +58,19 @@ CLocatePhase::AddressOutcome CLocatePhase::UseFactoryAddress()
     return answered ? AddressOutcome::Known : AskForAddress();
 }
 
-// The typed address gets exactly one attempt. One that does not fit the address buffer is
-// refused rather than cut, since a cut address would reach some other host.
+// The typed address gets exactly one attempt.
 CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
 {
     std::string typed;
     if (!m_upgrader.Ports().op.AskAddress(typed))
         return AddressOutcome::Stop;
+    return TakeAddress(typed);
+}
+
+// An address that does not fit the address buffer is refused rather than cut, since a cut
+// address would reach some other host.
+CLocatePhase::AddressOutcome CLocatePhase::TakeAddress(const std::string& typed)
+{
     if (typed.size() >= static_cast<std::size_t>(CUpgrader::kAddressCapacity))
     {
         m_upgrader.ShowFailure(kAddressTooLong, kAddressTooLongKind);

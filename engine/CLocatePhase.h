@@ -7,7 +7,8 @@ class CUpgrader;
 
 // Settles which address the run talks to and opens the run's logged-in command session there:
 // discovery first, then the factory address, and only when nothing answers there the address
-// the operator types.
+// the operator types. An address given to the upgrader in advance is taken as if typed, and
+// nothing is searched.
 class CLocatePhase
 {
 public:
@@ -27,8 +28,10 @@ private:
         Stop
     };
 
+    AddressOutcome FindAddress();
     AddressOutcome UseFactoryAddress();
     AddressOutcome AskForAddress();
+    AddressOutcome TakeAddress(const std::string& typed);
     void StoreAddress(const std::string& address);
     CLinkPorts LinkPorts() const;
 

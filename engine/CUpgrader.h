@@ -43,6 +43,11 @@ public:
 
     const CUpgraderPorts& Ports() const { return m_ports; }
 
+    // An address to take as if the operator had typed it into the address dialog: the run then
+    // searches for no appliance. Empty (the default): the run finds its appliance itself.
+    void GiveAddress(std::string address) { m_strGivenAddress = std::move(address); }
+    const std::string& GivenAddress() const { return m_strGivenAddress; }
+
     char m_szAddress[kAddressCapacity] = {};
 
 private:
@@ -54,4 +59,5 @@ private:
     CUpgraderPorts m_ports;
     std::string m_strUserName;
     std::string m_strPassword;
+    std::string m_strGivenAddress;
 };

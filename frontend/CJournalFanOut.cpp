@@ -6,10 +6,10 @@ void CJournalFanOut::Record(RunFact fact, std::string_view detail)
         journal->Record(fact, detail);
 }
 
-void CJournalFanOut::Started(const std::string& packageVersion)
+void CJournalFanOut::Started(const std::string& packageVersion, const std::string& address)
 {
     for (IRunJournal* journal : m_journals)
-        journal->Started(packageVersion);
+        journal->Started(packageVersion, address);
 }
 
 void CJournalFanOut::Notified(unsigned message, const char* text, long amount)

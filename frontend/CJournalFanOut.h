@@ -10,7 +10,7 @@ public:
     void Add(IRunJournal& journal) { m_journals.push_back(&journal); }
 
     void Record(RunFact fact, std::string_view detail) override;
-    void Started(const std::string& packageVersion) override;
+    void Started(const std::string& packageVersion, const std::string& address) override;
     void Notified(unsigned message, const char* text, long amount) override;
     void Asked(const std::string& title, const std::string& text,
                const std::string& answer) override;

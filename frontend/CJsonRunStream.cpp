@@ -21,9 +21,9 @@ void CJsonRunStream::Record(RunFact fact, std::string_view detail)
     Emit("\"type\":\"version\",\"version\":" + CJsonText::Quote(detail));
 }
 
-void CJsonRunStream::Started(const std::string& packageVersion)
+void CJsonRunStream::Started(const std::string& packageVersion, const std::string& address)
 {
-    EmitStart(packageVersion);
+    EmitStart(packageVersion, address.empty() ? std::nullopt : std::optional<std::string>(address));
 }
 
 void CJsonRunStream::Notified(unsigned message, const char* text, long)
@@ -64,7 +64,7 @@ void CJsonRunStream::Progressed(int overallPercent, int stepPercent)
 void CJsonRunStream::Ended(int exitStatus)
 {
     // A program that ends before it could read its package still begins its stream with a start.
-    EmitStart(std::nullopt);
+    EmitStart(std::nullopt, std::nullopt);
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - m_started)
                             .count() /
@@ -79,7 +79,8 @@ void CJsonRunStream::Ended(int exitStatus)
          ",\"seconds\":" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
 }
 
-void CJsonRunStream::EmitStart(const std::optional<std::string>& packageVersion)
+void CJsonRunStream::EmitStart(const std::optional<std::string>& packageVersion,
+                               const std::optional<std::string>& address)
 {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
@@ -87,9 +88,9 @@ void CJsonRunStream::EmitStart(const std::optional<std::string>& packageVersion)
             return;
         m_bStartEmitted = true;
     }
-    Emit("\"type\":\"start\",\"program\":" + CJsonText::Quote(m_strProgram) +
-         ",\"version\":" + CJsonText::Quote(m_strVersion) +
-         ",\"package_version\":" + OptionalText(packageVersion) + ",\"address\":null");
+    Emit("\"type\":\"start\",\"program\":" + CJsonText::Quote(m_strProgram) + ",\"version\":" +
+         CJsonText::Quote(m_strVersion) + ",\"package_version\":" + OptionalText(packageVersion) +
+         ",\"address\":" + OptionalText(address));
 }
 
 std::string CJsonRunStream::OptionalText(const std::optional<std::string>& text)

@@ -18,7 +18,7 @@ public:
     CJsonRunStream(std::FILE* out, std::string program, std::string version);
 
     void Record(RunFact fact, std::string_view detail) override;
-    void Started(const std::string& packageVersion) override;
+    void Started(const std::string& packageVersion, const std::string& address) override;
     void Notified(unsigned message, const char* text, long amount) override;
     void Asked(const std::string& title, const std::string& text,
                const std::string& answer) override;
@@ -28,7 +28,8 @@ public:
 
 private:
     void Emit(const std::string& fields);
-    void EmitStart(const std::optional<std::string>& packageVersion);
+    void EmitStart(const std::optional<std::string>& packageVersion,
+                   const std::optional<std::string>& address);
     static std::string OptionalText(const std::optional<std::string>& text);
 
     std::FILE* const m_out;

@@ -63,9 +63,11 @@ void CRunLogWriter::Record(RunFact fact, std::string_view detail)
     Write(FactWords(fact), fact == RunFact::PasswordSent ? kPasswordMask : detail);
 }
 
-void CRunLogWriter::Started(const std::string& packageVersion)
+void CRunLogWriter::Started(const std::string& packageVersion, const std::string& address)
 {
     Write("start, package version", packageVersion);
+    if (!address.empty())
+        Write("address given", address);
 }
 
 void CRunLogWriter::Notified(unsigned message, const char* text, long amount)

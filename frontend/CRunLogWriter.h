@@ -30,7 +30,7 @@ public:
     const std::string& Path() const { return m_strPath; }
 
     void Record(RunFact fact, std::string_view detail) override;
-    void Started(const std::string& packageVersion) override;
+    void Started(const std::string& packageVersion, const std::string& address) override;
     void Notified(unsigned message, const char* text, long amount) override;
     void Asked(const std::string& title, const std::string& text,
                const std::string& answer) override;

@@ -10,11 +10,15 @@
 #define DLG_CANCEL "Cancel"
 
 #define DLG_INTRO_CAPTION "Corvane Upgrade Utility"
-#define DLG_INTRO_IDLE "Make sure your Corvane's Current Status is idle before continuing.  If not idle, wait for idle and then press 'OK' to continue the upgrade, or press 'Cancel' now to abort the upgrade."
+#define DLG_INTRO_IDLE                                                                             \
+    "Make sure your Corvane's Current Status is idle before continuing.  If not idle, wait for "   \
+    "idle and then press 'OK' to continue the upgrade, or press 'Cancel' now to abort the "        \
+    "upgrade."
 #define DLG_INTRO_NOTE "Note: The Corvane's Current Status can be found on the Corvane's home page."
 
 #define DLG_ADDRESS_CAPTION "Corvane Upgrade Utility - Get IP Address"
-#define DLG_ADDRESS_TEXT "The upgrade utility could not locate your Corvane. Please enter the IP address and click OK."
+#define DLG_ADDRESS_TEXT                                                                           \
+    "The upgrade utility could not locate your Corvane. Please enter the IP address and click OK."
 
 #define DLG_PROGRESS_HEADING "Upgrading Corvane"
 

@@ -11,8 +11,9 @@
 class IRunJournal : public IRunLog
 {
 public:
-    // The program has read its package and the run is about to be offered to the operator.
-    virtual void Started(const std::string& packageVersion) = 0;
+    // The program has read its package and the run is about to be offered to the operator;
+    // address is the Corvane's when known before the run (given on the command line), else empty.
+    virtual void Started(const std::string& packageVersion, const std::string& address) = 0;
     // A notification of the worker, as posted; text is null or a string constant.
     virtual void Notified(unsigned message, const char* text, long amount) = 0;
     // A box or dialog shown to the operator, its text, and the button chosen (with what was

@@ -2,7 +2,8 @@
 #include <termios.h>
 
 // Turns the terminal's echo off for its lifetime (a password being typed) and puts the mode
-// back after, also when the program is ended at once by a second Ctrl-C.
+// back after, also when the program is ended at once by a second Ctrl-C; a stop and resume
+// (Ctrl-Z, fg) in between finds the echo off again.
 class CNoEcho
 {
 public:

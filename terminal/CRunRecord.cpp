@@ -36,10 +36,8 @@ CRunRecord::CRunRecord(const Options& options, const char* version) : m_bJson(op
         WarnOnce();
     if (m_bJson)
     {
-        // A script that stops reading must not end the upgrade halfway (SIGPIPE would, and
-        // leave the Corvane with its mail checking off): the stream's writes just fail then.
-        if (signal(SIGPIPE, SIG_IGN) == SIG_ERR)
-            std::fputs("corvane-upgrade: cannot ignore SIGPIPE\n", stderr);
+        // SIGPIPE is ignored from the program's start: a script that stops reading only makes
+        // the stream's writes fail.
         m_json.emplace(stdout, kProgram, version);
         m_journal.Add(*m_json);
     }

@@ -2,8 +2,11 @@
 
 #include "terminal/CNoEcho.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -14,7 +17,9 @@ namespace
 {
 constexpr std::size_t kDefaultWidth = 80;
 
-void WriteAll(int fd, const std::string& text)
+// False when the descriptor cannot take the text (a closed pipe, a terminal hung up, a full
+// disk).
+bool WriteAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size())
@@ -23,9 +28,17 @@ void WriteAll(int fd, const std::string& text)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            throw std::system_error(errno, std::generic_category(), "write to the terminal");
+            return false;
         done += static_cast<std::size_t>(written);
     }
+    return true;
+}
+
+// A terminal that cannot move its cursor gets plain lines, as a file does.
+bool CanMoveCursor(int fd)
+{
+    const char* type = std::getenv("TERM");
+    return isatty(fd) == 1 && (type == nullptr || std::strcmp(type, "dumb") != 0);
 }
 
 std::string CursorUp(std::size_t lines)
@@ -83,34 +96,64 @@ void CTerminalConsole::EndSection() noexcept
 {
     const std::lock_guard<std::mutex> lock(m_stateMutex);
     m_bInSection = false;
-    try
-    {
-        WriteLocked(m_pendingLines);
-        m_pendingLines.clear();
-        if (!m_progress.empty())
-            DrawLocked();
-    }
-    catch (const std::system_error& error)
-    {
-        std::fprintf(stderr, "corvane-upgrade: %s\n", error.what());
-    }
+    WriteLocked(m_pendingLines);
+    m_pendingLines.clear();
+    if (!m_progress.empty())
+        DrawLocked();
 }
 
-CTerminalConsole::CTerminalConsole(int inputFd, int outputFd)
-    : m_inputFd(inputFd), m_outputFd(outputFd), m_bInputTerminal(isatty(inputFd) == 1),
-      m_bOutputTerminal(isatty(outputFd) == 1)
+CTerminalConsole::CTerminalConsole(int inputFd, int outputFd, int promptFd)
+    : m_inputFd(inputFd), m_outputFd(outputFd), m_promptFd(promptFd < 0 ? outputFd : promptFd),
+      m_bInputTerminal(isatty(inputFd) == 1), m_bOutputTerminal(CanMoveCursor(outputFd))
 {
 }
 
-void CTerminalConsole::Write(const std::string& text)
+void CTerminalConsole::Write(const std::string& text, Stream stream)
 {
     const std::lock_guard<std::mutex> lock(m_stateMutex);
-    WriteLocked(text);
+    WriteLocked(text, stream);
 }
 
-void CTerminalConsole::WriteLocked(const std::string& text)
+void CTerminalConsole::WriteLocked(const std::string& text, Stream stream)
 {
-    WriteAll(m_outputFd, text);
+    const bool lost = stream == Stream::Results   ? m_bOutputLost.load()
+                      : stream == Stream::Prompts ? m_bPromptsLost
+                                                  : m_bErrorsLost;
+    const int fd = stream == Stream::Results   ? m_outputFd
+                   : stream == Stream::Prompts ? m_promptFd
+                                               : STDERR_FILENO;
+    if (!lost && !WriteAll(fd, text))
+        GiveUp(stream);
+}
+
+// A stream that failed once is not tried again: its reader is gone. The questions go with it.
+void CTerminalConsole::GiveUp(Stream stream)
+{
+    if (stream == Stream::Errors)
+    {
+        m_bErrorsLost = true;
+        return;
+    }
+    if (stream == Stream::Results || m_promptFd == m_outputFd)
+        m_bOutputLost = true;
+    if (stream == Stream::Prompts || m_promptFd == m_outputFd)
+        m_bPromptsLost = true;
+    m_bAnswersEnded = true;
+    if (m_bPromptReading)
+        m_promptInterrupt.Signal();
+}
+
+void CTerminalConsole::EndAnswers()
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_bAnswersEnded = true;
+    if (m_bPromptReading)
+        m_promptInterrupt.Signal();
+}
+
+bool CTerminalConsole::MayAskAgain(int timesAsked) const
+{
+    return !m_bAnswersEnded && (m_bInputTerminal || timesAsked < kMaxTimesAsked);
 }
 
 CTerminalConsole::ReadResult CTerminalConsole::ReadLine(std::string& line, bool echo,
@@ -118,7 +161,9 @@ CTerminalConsole::ReadResult CTerminalConsole::ReadLine(std::string& line, bool 
 {
     line.clear();
     ReadResult result = ReadResult::EndOfInput;
-    if (TakeBufferedLine(line))
+    if (m_bAnswersEnded)
+        result = ReadResult::EndOfInput;
+    else if (TakeBufferedLine(line))
         result = ReadResult::Line;
     else if (!m_bInputEnded)
         result = WaitWithEcho(line, echo, interrupt);
@@ -152,7 +197,7 @@ CTerminalConsole::ReadResult CTerminalConsole::WaitForLine(std::string& line, CP
             throw std::system_error(errno, std::generic_category(), "poll on the input");
         }
         if (waits[1].revents != 0 && interrupt.Drain() > 0)
-            return ReadResult::Interrupted;
+            return m_bAnswersEnded ? ReadResult::EndOfInput : ReadResult::Interrupted;
         if (waits[0].revents == 0)
             continue;
         char chunk[512];
@@ -221,7 +266,7 @@ void CTerminalConsole::DrawLocked()
 {
     std::string text = m_nDrawnLines > 0 ? CursorUp(m_nDrawnLines) : std::string();
     // A line that wrapped would take two rows and spoil the next redraw.
-    const std::size_t width = Width() - 1;
+    const std::size_t width = std::max<std::size_t>(Width(), 2) - 1;
     for (const std::string& line : m_progress)
         text += line.substr(0, width) + "\n";
     WriteLocked(text);
@@ -231,7 +276,9 @@ void CTerminalConsole::DrawLocked()
 std::size_t CTerminalConsole::Width() const
 {
     winsize size = {};
-    if (ioctl(m_outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col < 20)
+    // A terminal that does not tell its width (0) is taken as the common one; a narrow one
+    // gets lines cut to it, however narrow.
+    if (ioctl(m_outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
         return kDefaultWidth;
     return size.ws_col;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "terminal/CPipe.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,7 +10,14 @@
 // worker asks the operator's questions and shows its messages, and the UI thread asks the cancel
 // question. A question or message holds a section for its whole length: the progress block then
 // stays where it is as a record, and a fresh one is drawn below when the section ends. On a
-// terminal the block is redrawn in place; elsewhere the progress view prints plain lines.
+// terminal that can move its cursor the block is redrawn in place; elsewhere the progress view
+// prints plain lines.
+//
+// Three streams: the results (progress, the run's messages) on the output, the questions on the
+// prompt output (the same terminal, or standard error when the output is redirected, so that
+// they are never lost in a file), and the program's own errors on standard error. A stream that
+// can no longer be written is given up without failing the run, and the questions then end as
+// by their Cancel: no one is left to see them.
 class CTerminalConsole
 {
 public:
@@ -37,12 +45,33 @@ public:
     // A typed line is cut to this length; a line of a dialog is never near it.
     static constexpr std::size_t kMaxLine = 4096;
 
-    CTerminalConsole(int inputFd, int outputFd);
+    enum class Stream
+    {
+        Results,
+        Prompts,
+        Errors
+    };
 
+    // The prompts go to promptFd; -1: to the output.
+    CTerminalConsole(int inputFd, int outputFd, int promptFd = -1);
+
+    // True when the progress block is redrawn in place.
     bool IsOutputTerminal() const { return m_bOutputTerminal; }
+    bool IsInputTerminal() const { return m_bInputTerminal; }
 
-    // Writes text as it is; callers hold a section or write whole lines.
-    void Write(const std::string& text);
+    // Writes text as it is, to the prompts unless told otherwise; callers hold a section or
+    // write whole lines.
+    void Write(const std::string& text, Stream stream = Stream::Prompts);
+
+    // From now on every question ends at once as by its Cancel, and one that waits is ended.
+    void EndAnswers();
+    bool AnswersEnded() const { return m_bAnswersEnded; }
+    // True when the output could not be written at some point and was given up.
+    bool OutputLost() const { return m_bOutputLost; }
+    // Whether a question that was answered wrongly may be asked again: on a terminal always,
+    // from other input (a script) a few times only, so that an endless input cannot keep the
+    // program asking for ever.
+    bool MayAskAgain(int timesAsked) const;
 
     // Waits for a line of input or a signal on interrupt. With echo false on a terminal, what
     // is typed is not shown.
@@ -62,17 +91,25 @@ private:
     class CReading;
 
     void EndSection() noexcept;
-    void WriteLocked(const std::string& text);
+    void WriteLocked(const std::string& text, Stream stream = Stream::Results);
+    void GiveUp(Stream stream);
     void DrawLocked();
     bool TakeBufferedLine(std::string& line);
     ReadResult WaitWithEcho(std::string& line, bool echo, CPipe& interrupt);
     ReadResult WaitForLine(std::string& line, CPipe& interrupt);
     std::size_t Width() const;
 
+    static constexpr int kMaxTimesAsked = 3;
+
     const int m_inputFd;
     const int m_outputFd;
+    const int m_promptFd;
     const bool m_bInputTerminal;
     const bool m_bOutputTerminal;
+    std::atomic<bool> m_bAnswersEnded{false};
+    std::atomic<bool> m_bOutputLost{false};
+    bool m_bPromptsLost = false;
+    bool m_bErrorsLost = false;
 
     std::mutex m_sectionMutex;
     std::mutex m_stateMutex; // guards what follows and every write

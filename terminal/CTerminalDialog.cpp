@@ -37,8 +37,10 @@ std::string ChoicePrompt(const std::vector<CTerminalDialog::Button>& buttons)
 
 int CTerminalDialog::ShowMessage(const std::string& text, const std::string& title, unsigned style)
 {
-    ShowCaption(title, {text});
-    switch (style & kButtonsMask)
+    const unsigned buttons = style & kButtonsMask;
+    ShowCaption(title, {text},
+                buttons == box::kOk ? m_messages : CTerminalConsole::Stream::Prompts);
+    switch (buttons)
     {
     case box::kOkCancel:
         return Choose({{texts::kOk, box::kIdOk}, {texts::kCancel, box::kIdCancel}}, box::kIdCancel);
@@ -50,18 +52,19 @@ int CTerminalDialog::ShowMessage(const std::string& text, const std::string& tit
     }
 }
 
-void CTerminalDialog::ShowCaption(const std::string& caption, const std::vector<std::string>& lines)
+void CTerminalDialog::ShowCaption(const std::string& caption, const std::vector<std::string>& lines,
+                                  CTerminalConsole::Stream stream)
 {
     std::string text = "\n[" + caption + "]\n";
     for (const std::string& line : lines)
         text += line + "\n";
-    m_console.Write(text);
+    m_console.Write(text, stream);
 }
 
 int CTerminalDialog::Choose(const std::vector<Button>& buttons, int escape)
 {
     const std::string prompt = ChoicePrompt(buttons);
-    for (;;)
+    for (int asked = 0; m_console.MayAskAgain(asked); ++asked)
     {
         std::string typed;
         if (AskText(prompt, typed, true) != CTerminalConsole::ReadResult::Line)
@@ -72,6 +75,7 @@ int CTerminalDialog::Choose(const std::vector<Button>& buttons, int escape)
             if (IsStartOf(typed, button.label))
                 return button.id;
     }
+    return escape;
 }
 
 CTerminalConsole::ReadResult CTerminalDialog::AskText(const std::string& prompt, std::string& text,

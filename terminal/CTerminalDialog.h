@@ -15,8 +15,10 @@ public:
         int id;
     };
 
-    CTerminalDialog(CTerminalConsole& console, CPipe& interrupt)
-        : m_console(console), m_interrupt(interrupt)
+    // A box with OK alone goes to messages; a question goes to the prompts.
+    CTerminalDialog(CTerminalConsole& console, CPipe& interrupt,
+                    CTerminalConsole::Stream messages = CTerminalConsole::Stream::Results)
+        : m_console(console), m_interrupt(interrupt), m_messages(messages)
     {
     }
 
@@ -25,10 +27,12 @@ public:
     int ShowMessage(const std::string& text, const std::string& title, unsigned style);
 
     // The caption of a dialog and its fixed lines.
-    void ShowCaption(const std::string& caption, const std::vector<std::string>& lines);
+    void ShowCaption(const std::string& caption, const std::vector<std::string>& lines,
+                     CTerminalConsole::Stream stream = CTerminalConsole::Stream::Prompts);
 
     // One of buttons, typed by name or a first part of it, in any case; Enter chooses the
-    // first, the default button. Ctrl-C and the end of the input choose escape.
+    // first, the default button. Ctrl-C, the end of the input and an answer that fits no
+    // button when the console may not ask again choose escape.
     int Choose(const std::vector<Button>& buttons, int escape);
 
     // A line typed after prompt.
@@ -39,4 +43,5 @@ public:
 private:
     CTerminalConsole& m_console;
     CPipe& m_interrupt;
+    const CTerminalConsole::Stream m_messages;
 };

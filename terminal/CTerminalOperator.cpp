@@ -1,5 +1,6 @@
 #include "terminal/CTerminalOperator.h"
 
+#include "frontend/CPrintableText.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 
@@ -8,10 +9,27 @@ namespace
 using ReadResult = CTerminalConsole::ReadResult;
 
 const char kTooLong[] = "At most 30 characters; type it again.";
+const char kMailCheckingOff[] =
+    "The Corvane was restarted with its mail checking switched off, and it stays so. Run the "
+    "upgrade again: a new run completes the upgrade and switches mail checking back on.";
+const char kNotFound[] = "the Corvane was not found";
+const char kLoginRefused[] = "the Corvane refused the name and password given";
+
+// The run's texts break their lines with line feeds of their own (the failure box), so those
+// stay; everything else that is not printable, the appliance's text above all, is escaped.
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        shown += CPrintableText::From(std::string_view(text).substr(start, end - start)) + "\n";
+    return shown + CPrintableText::From(std::string_view(text).substr(start));
+}
 } // namespace
 
-CTerminalOperator::CTerminalOperator(CTerminalConsole& console, CPipe& interrupt)
-    : m_console(console), m_dialog(console, interrupt)
+CTerminalOperator::CTerminalOperator(CTerminalConsole& console, CPipe& interrupt,
+                                     CTerminalConsole::Stream messages, CGivenAnswers given)
+    : m_console(console), m_dialog(console, interrupt, messages), m_given(std::move(given))
 {
 }
 
@@ -19,7 +37,20 @@ int CTerminalOperator::ShowMessage(const std::string& text, const std::string& t
                                    unsigned style)
 {
     const CTerminalConsole::CSection section(m_console);
-    return m_dialog.ShowMessage(text, title, style);
+    return m_dialog.ShowMessage(Printable(text), Printable(title), style);
+}
+
+// Without a terminal to ask, a question that no option answered ends the run; the operator
+// learns which option it needed.
+bool CTerminalOperator::NoOneToAsk(const char* option, const char* why)
+{
+    if (m_console.IsInputTerminal() || !m_console.AnswersEnded())
+        return false;
+    m_console.Write(std::string("corvane-upgrade: ") + why +
+                        ", and there is no terminal to ask: give " + option + "\n",
+                    CTerminalConsole::Stream::Errors);
+    m_missingOption = option;
+    return true;
 }
 
 void CTerminalOperator::ShowApplicationMessage(const std::string& text)
@@ -30,14 +61,18 @@ void CTerminalOperator::ShowApplicationMessage(const std::string& text)
 bool CTerminalOperator::AskAddress(std::string& address)
 {
     const CTerminalConsole::CSection section(m_console);
+    if (NoOneToAsk("--address", kNotFound))
+        return false;
     m_dialog.ShowCaption(texts::kAddressCaption, {texts::kAddressText});
-    for (;;)
+    for (int asked = 0;; ++asked)
     {
         switch (m_dialog.AskText("IP address: ", address, true))
         {
         case ReadResult::Line:
             if (!address.empty())
                 return true;
+            if (!m_console.MayAskAgain(asked + 1))
+                return false;
             m_dialog.ShowMessage(texts::kEnterAddress, texts::kEnterAddressTitle, box::kOk);
             break;
         case ReadResult::Interrupted:
@@ -59,6 +94,21 @@ bool CTerminalOperator::ConfirmAddressCancel()
 bool CTerminalOperator::AskLogin(std::string& name, std::string& password)
 {
     const CTerminalConsole::CSection section(m_console);
+    if (m_given.user && m_given.password)
+    {
+        name = *m_given.user;
+        password = *m_given.password;
+        // Given once: the same pair again would only be refused again.
+        m_given.user.reset();
+        m_given.password.reset();
+        return true;
+    }
+    if (m_console.AnswersEnded() && !m_console.IsInputTerminal())
+    {
+        m_console.Write(std::string("corvane-upgrade: ") + kLoginRefused + "\n",
+                        CTerminalConsole::Stream::Errors);
+        return CancelLogin();
+    }
     m_dialog.ShowCaption(texts::kLoginCaption, {});
     if (AskName(name) == Entry::Cancelled || AskPassword(password) == Entry::Cancelled)
         return CancelLogin();
@@ -67,13 +117,15 @@ bool CTerminalOperator::AskLogin(std::string& name, std::string& password)
 
 CTerminalOperator::Entry CTerminalOperator::AskName(std::string& name)
 {
-    for (;;)
+    for (int asked = 0;; ++asked)
     {
         if (AskLimited(std::string(texts::kLoginName) + ": ", name, true) == Entry::Cancelled)
             return Entry::Cancelled;
         if (!name.empty())
             return Entry::Typed;
         m_dialog.ShowMessage(texts::kMissingName, texts::kMissingNameTitle, box::kOk);
+        if (!m_console.MayAskAgain(asked + 1))
+            return Entry::Cancelled;
     }
 }
 
@@ -86,12 +138,14 @@ CTerminalOperator::Entry CTerminalOperator::AskPassword(std::string& password)
 CTerminalOperator::Entry CTerminalOperator::AskLimited(const std::string& prompt, std::string& text,
                                                        bool echo)
 {
-    for (;;)
+    for (int asked = 0;; ++asked)
     {
         if (m_dialog.AskText(prompt, text, echo) != ReadResult::Line)
             return Entry::Cancelled;
         if (text.size() <= kMaxLoginChars)
             return Entry::Typed;
+        if (!m_console.MayAskAgain(asked + 1))
+            return Entry::Cancelled;
         m_dialog.Say(kTooLong);
     }
 }
@@ -105,7 +159,19 @@ bool CTerminalOperator::CancelLogin()
 bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
 {
     const CTerminalConsole::CSection section(m_console);
-    m_dialog.ShowCaption(texts::kVerifyCaption, {message, texts::kVerifyStop});
-    return m_dialog.Choose({{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
-                           box::kIdCancel) == box::kIdOk;
+    const std::string shown = Printable(message);
+    if (m_given.yes)
+    {
+        m_dialog.ShowCaption(texts::kVerifyCaption,
+                             {shown, std::string(texts::kVerifyUpgrade) + " (given by --yes)"},
+                             CTerminalConsole::Stream::Results);
+        return true;
+    }
+    m_dialog.ShowCaption(texts::kVerifyCaption, {shown, texts::kVerifyStop});
+    if (m_dialog.Choose({{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
+                        box::kIdCancel) == box::kIdOk)
+        return true;
+    // The window says nothing more here; on the terminal the operator learns what is left.
+    m_console.Write(std::string(kMailCheckingOff) + "\n", CTerminalConsole::Stream::Results);
+    return false;
 }

@@ -1,21 +1,24 @@
 #include "terminal/CUpgradeWorker.h"
 
-#include "platform/UpgradeMessages.h"
 #include "frontend/RunJournal.h"
 #include "platform/Notifier.h"
+#include "platform/UpgradeMessages.h"
+#include "terminal/CRunSignals.h"
 
 #include <cstdio>
 #include <exception>
 
 CUpgradeWorker::CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
                                const std::atomic<int>& cancelRequested, double timeScale,
-                               IRunJournal& journal)
-    : m_notifier(notifier), m_clock(timeScale), m_operator(console, console.PromptInterrupt()),
+                               IRunJournal& journal, const CGivenAnswers& given,
+                               const std::string& address)
+    : m_notifier(notifier), m_clock(timeScale),
+      m_operator(console, console.PromptInterrupt(), CTerminalConsole::Stream::Results, given),
       m_journalNotifier(notifier, journal), m_journalOperator(m_operator, journal),
       m_processes(m_spawner),
       m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files, m_internet,
                                 m_processes, m_registry, cancelRequested, journal}),
-      m_thread(&CUpgradeWorker::Run, this)
+      m_thread(&CUpgradeWorker::Run, this, address)
 {
 }
 
@@ -24,10 +27,12 @@ CUpgradeWorker::~CUpgradeWorker()
     m_thread.join();
 }
 
-void CUpgradeWorker::Run()
+void CUpgradeWorker::Run(std::string address)
 {
     try
     {
+        CRunSignals::BlockInThisThread();
+        m_upgrader.GiveAddress(std::move(address));
         m_upgrader.RunAndReport();
     }
     catch (const std::exception& error)

@@ -7,6 +7,7 @@
 #include "platform/posix/CPosixFileSystem.h"
 #include "platform/posix/CPosixProcessLauncher.h"
 #include "platform/posix/CSteadyClock.h"
+#include "terminal/CGivenAnswers.h"
 #include "terminal/CIpRouteLauncher.h"
 #include "terminal/CTerminalOperator.h"
 
@@ -19,19 +20,25 @@ class IRunJournal;
 // The worker thread of the terminal program: the native adapters of the worker's ports and the
 // thread that runs CUpgrader on them, started at construction and joined at destruction. A Linux
 // desk has no Internet Explorer, so the run starts without the browser prerequisite; the empty
-// registry is never read. The run's notifications, boxes and traffic go to journal as well.
+// registry is never read. The run's notifications, boxes and traffic go to journal as well. The
+// thread takes none of the operator's signals: they are the UI thread's to answer, and the run's
+// own waits are not cut short by them.
 class CUpgradeWorker
 {
 public:
+    // address: as if typed into the address dialog; empty: the run finds its appliance.
     CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
-                   const std::atomic<int>& cancelRequested, double timeScale,
-                   IRunJournal& journal);
+                   const std::atomic<int>& cancelRequested, double timeScale, IRunJournal& journal,
+                   const CGivenAnswers& given, const std::string& address);
     ~CUpgradeWorker();
     CUpgradeWorker(const CUpgradeWorker&) = delete;
     CUpgradeWorker& operator=(const CUpgradeWorker&) = delete;
 
+    // The option a question of the run needed and did not have; null when none.
+    const char* MissingOption() const { return m_operator.MissingOption(); }
+
 private:
-    void Run();
+    void Run(std::string address);
 
     INotifier& m_notifier;
     CSteadyClock m_clock;

@@ -62,7 +62,7 @@ void CUpgraderApp::RunRecorded()
     CJournalOperator journalOperator(m_operator, *m_pLog);
     if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version))
         return;
-    m_pLog->Started(version);
+    m_pLog->Started(version, std::string());
     intro.m_strText = texts::kIntroPrefix + version + ".";
     const int answer = static_cast<int>(intro.DoModal());
     m_pLog->Asked(texts::kIntroCaption, intro.m_strText, CJournalOperator::ButtonName(answer));

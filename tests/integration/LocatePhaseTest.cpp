@@ -150,4 +150,28 @@ TEST_F(LocatePhaseTest, ATypedAddressThatJustFitsIsTriedWhole)
     ASSERT_EQ(op.Boxes().size(), 1u);
     EXPECT_EQ(op.Boxes()[0].text, kCannotConnect);
 }
+TEST_F(LocatePhaseTest, AGivenAddressIsTakenAsTypedWithoutAnySearch)
+{
+    auto factory = Start("");
+    auto given = Start("", "app2");
+    upgrader.GiveAddress("192.168.42.252");
+    AnswerLogin();
+    auto session = Locate();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(Address(), "192.168.42.252");
+    EXPECT_EQ(ShownKinds(op), std::vector<std::string>{"login"});
+    EXPECT_TRUE(given->Records("udp").empty());
+    EXPECT_TRUE(factory->Records("udp").empty());
+    EXPECT_TRUE(factory->Records("cmd", "connect").empty());
+    EXPECT_EQ(given->Records("cmd", "connect").size(), 1u);
+}
+
+TEST_F(LocatePhaseTest, AGivenAddressTooLongForTheBufferIsRefusedAsATypedOne)
+{
+    upgrader.GiveAddress(std::string(CUpgrader::kAddressCapacity, '1'));
+    EXPECT_EQ(Locate(), nullptr);
+    EXPECT_EQ(ShownKinds(op), std::vector<std::string>{"box"});
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].title, "Corvane upgrade utility - Address too long");
+}
 } // namespace

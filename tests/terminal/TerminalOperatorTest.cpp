@@ -1,5 +1,6 @@
 #include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
+#include "terminal/CGivenAnswers.h"
 #include "terminal/CTerminalOperator.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,111 @@ TEST_F(TerminalOperatorTest, BoxesAskOnlyWhenThereIsAChoice)
     EndInput();
     EXPECT_EQ(m_operator->ShowMessage("Two.", "T", box::kOkCancel), box::kIdCancel);
     EXPECT_EQ(m_operator->ShowMessage("Sure?", "T", box::kYesNo), box::kIdNo);
+}
+
+TEST_F(TerminalOperatorTest, AScriptThatKeepsAnsweringWronglyIsCancelledAfterThreeTries)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CTerminalOperator&)> ask;
+        std::string wrong;
+        std::string reasked; // shown once for each answer taken
+    };
+    const Case cases[] = {
+        {"choice", [](CTerminalOperator& op) { return op.ConfirmUpgrade("m"); }, "y\n",
+         "Upgrade or Cancel? [Upgrade] "},
+        {"address",
+         [](CTerminalOperator& op)
+         {
+             std::string a;
+             return op.AskAddress(a);
+         },
+         "\n", "IP address: "},
+        {"name",
+         [](CTerminalOperator& op)
+         {
+             std::string n, p;
+             return op.AskLogin(n, p);
+         },
+         "\n", "Name: "},
+        {"long name",
+         [](CTerminalOperator& op)
+         {
+             std::string n, p;
+             return op.AskLogin(n, p);
+         },
+         std::string(31, 'n') + "\n", "Name: "},
+    };
+    for (const Case& test : cases)
+    {
+        Reopen();
+        // Endless wrong answers, as from `yes`: far more than the program may take.
+        for (int line = 0; line < 20; ++line)
+            Type(test.wrong);
+        EXPECT_FALSE(test.ask(*m_operator)) << test.name;
+        const std::string shown = Shown();
+        std::size_t asked = 0;
+        for (std::size_t at = shown.find(test.reasked); at != std::string::npos;
+             at = shown.find(test.reasked, at + 1))
+            ++asked;
+        EXPECT_EQ(asked, 3u) << test.name << ": " << shown;
+    }
+}
+
+TEST_F(TerminalOperatorTest, EndedAnswersCancelEveryQuestionAtOnceAndEndOneThatWaits)
+{
+    m_whileWaiting = [this]
+    {
+        for (int tries = 0; tries < 2000 && !m_console->InterruptPrompt(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_console->EndAnswers();
+    };
+    std::string name, password;
+    EXPECT_FALSE(InBackground<bool>([&] { return m_operator->AskLogin(name, password); }));
+    Type("\n\n");
+    EXPECT_FALSE(m_operator->ConfirmUpgrade("m"));
+    std::string address;
+    EXPECT_FALSE(m_operator->AskAddress(address));
+    EXPECT_EQ(m_operator->ShowMessage("Sure?", "T", box::kYesNo), box::kIdNo);
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find(Box(texts::kRestartApplianceTitle, texts::kRestartAppliance)),
+              std::string::npos);
+    EXPECT_NE(shown.find("The Corvane was restarted with its mail checking switched off"),
+              std::string::npos);
+    EXPECT_EQ(shown.find(texts::kConfirmCancel), std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, TextFromTheNetworkIsShownPrintable)
+{
+    const std::string hostile = "4.2\x1b]0;title\x07\x1b[2J\r\n";
+    EXPECT_EQ(m_operator->ShowMessage("running " + hostile, "T", box::kOk), box::kIdOk);
+    Type("c\n");
+    EXPECT_FALSE(m_operator->ConfirmUpgrade("version " + hostile));
+    const std::string shown = Shown();
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_EQ(shown.find('\x07'), std::string::npos);
+    // A line feed stays a line break; the rest is shown escaped.
+    EXPECT_NE(shown.find("running 4.2\\x1b]0;title\\x07\\x1b[2J\\x0d\n\n"), std::string::npos);
+    EXPECT_NE(shown.find("version 4.2\\x1b]0;title\\x07\\x1b[2J\\x0d\n\n"), std::string::npos);
+}
+
+TEST_F(TerminalOperatorTest, GivenAnswersAnswerTheFirstLoginAndTheConfirmation)
+{
+    CGivenAnswers given;
+    given.yes = true;
+    given.user = "admin";
+    given.password = "secret";
+    CTerminalOperator answered(*m_console, m_console->PromptInterrupt(),
+                               CTerminalConsole::Stream::Results, given);
+    std::string name, password;
+    EXPECT_TRUE(answered.AskLogin(name, password));
+    EXPECT_EQ(name + "/" + password, "admin/secret");
+    EXPECT_TRUE(answered.ConfirmUpgrade("m"));
+    // Refused once, the same pair is not given again: the terminal is asked.
+    Type("other\npw\n");
+    EXPECT_TRUE(answered.AskLogin(name, password));
+    EXPECT_EQ(name + "/" + password, "other/pw");
+    EXPECT_EQ(answered.MissingOption(), nullptr);
+    EXPECT_EQ(Shown().find("secret"), std::string::npos);
 }

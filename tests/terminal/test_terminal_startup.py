@@ -1,13 +1,23 @@
 #!/usr/bin/env python3
 """corvane-upgrade's start-up, before anything is sent: its options, the package checks with the
 Windows program's messages, and the introduction's question. Every case ends before the run, so
-nothing here touches a network (the introduction is answered with Cancel or not at all)."""
+nothing here touches a network (the introduction is answered with Cancel or not at all).
+
+A package that fails its checks is reported on standard error, and this is shown with standard
+input closed and the answers given as options; the introduction's answers are typed at a
+pseudo-terminal, since without a terminal nothing is read from standard input."""
+import io
 import os
 import subprocess
 import tempfile
 import unittest
 
+import pexpect
+
 PROGRAM = os.environ.get("CORVANE_UPGRADE", "")
+# The single-instance locks in a runtime folder of this test's own.
+RUNTIME = tempfile.TemporaryDirectory(prefix="corvane-terminal-runtime.")
+os.environ["XDG_RUNTIME_DIR"] = RUNTIME.name
 PREFIX = "Corvane upgrade utility - "
 CANNOT_OPEN = PREFIX + "Cannot open file"
 INTRO = ("\n[Corvane Upgrade Utility]\nThis utility will upgrade your Corvane software to "
@@ -19,7 +29,8 @@ def missing(name):
     return "\n[%s]\nA required file named %s is missing.\n" % (CANNOT_OPEN, name)
 
 
-# (files of the package folder, answers typed, exit status, what is printed)
+# (files of the package folder, answers typed, exit status, what is printed); None for the
+# answers: the end of the input (Ctrl-D).
 CASES = {
     "no list": ({}, "", 2, missing("RequiredFiles.txt")),
     "a listed file is missing": (
@@ -40,41 +51,82 @@ CASES = {
     "an empty version": (
         {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": ""}, "cancel\n", 1, INTRO % ""),
     "ended input is Cancel": (
-        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4.3.0\n"}, "", 1,
+        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4.3.0\n"}, None, 1,
         INTRO % "4.3.0"),
 }
 
 
 class StartupTest(unittest.TestCase):
-    def run_in(self, files, answers, arguments=()):
-        with tempfile.TemporaryDirectory(prefix="corvane-terminal-start.") as package:
-            for name, text in files.items():
-                with open(os.path.join(package, name), "w", newline="") as stream:
-                    stream.write(text)
-            return subprocess.run([PROGRAM] + list(arguments), cwd=package, input=answers,
-                                  text=True, capture_output=True, timeout=30)
+    def package(self, files):
+        folder = tempfile.TemporaryDirectory(prefix="corvane-terminal-start.")
+        self.addCleanup(folder.cleanup)
+        for name, text in files.items():
+            with open(os.path.join(folder.name, name), "w", newline="") as stream:
+                stream.write(text)
+        return folder.name
+
+    def run_in(self, files, answers, arguments=(), **options):
+        package = self.package(files)
+        return subprocess.run([PROGRAM] + list(arguments), cwd=package, input=answers,
+                              text=True, capture_output=True, timeout=30, **options)
+
+    def run_at_terminal(self, files, answers):
+        """The program at a pseudo-terminal; returns its exit status and what it showed."""
+        child = pexpect.spawn(PROGRAM, cwd=self.package(files), encoding="utf-8", timeout=30)
+        shown = io.StringIO()
+        child.logfile_read = shown
+        if answers is None:
+            child.expect_exact(QUESTION)
+            child.sendeof()
+        elif answers:
+            child.expect_exact(QUESTION)
+            child.send(answers)
+        child.expect(pexpect.EOF)
+        child.close()
+        return child.exitstatus, shown.getvalue().replace("\r", "")
 
     def test_package_checks_and_introduction(self):
         for name, (files, answers, status, shown) in CASES.items():
             with self.subTest(name):
-                result = self.run_in(files, answers)
-                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
-                self.assertIn(shown, result.stdout)
-                self.assertEqual(result.stderr, "")
-                self.assertEqual(QUESTION in result.stdout, status == 1)
-                self.assertNotIn("Finding Corvane", result.stdout)
+                if status == 2:
+                    result = subprocess.run(
+                        ["/bin/sh", "-c", 'exec "$0" "$@" <&-', PROGRAM, "--yes", "--user",
+                         "admin", "--password-file", "/dev/null"],
+                        cwd=self.package(files), text=True, capture_output=True, timeout=30)
+                    self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                    self.assertIn(shown, result.stderr)
+                    self.assertEqual(result.stdout, "")
+                    output = result.stderr
+                else:
+                    code, output = self.run_at_terminal(files, answers)
+                    self.assertEqual(code, status, output)
+                    self.assertIn(shown, output)
+                self.assertEqual(QUESTION in output, status == 1)
+                self.assertNotIn("Finding Corvane", output)
 
     def test_options(self):
         for arguments, status, stream, text in (
                 (["--version"], 0, "stdout", "corvane-upgrade 1.2.0\n"),
-                (["--help"], 0, "stdout", "Usage: corvane-upgrade [--json] [--log FILE]\n"),
-                (["--log"], 2, "stderr", "corvane-upgrade: a file name must follow '--log'\n"),
-                (["--fast"], 2, "stderr", "corvane-upgrade: unknown argument '--fast'\n"),
-                (["--help", "x"], 2, "stderr", "unknown argument '--help'")):
+                (["--help"], 0, "stdout", "Usage: corvane-upgrade [OPTION]...\n"),
+                (["-h"], 0, "stdout", "Usage: corvane-upgrade [OPTION]...\n"),
+                (["--", "--help"], 2, "stderr", "corvane-upgrade: unexpected argument '--help'\n"),
+                (["--log"], 2, "stderr", "corvane-upgrade: option '--log' needs a value\n"),
+                (["--fast"], 2, "stderr", "corvane-upgrade: unknown option '--fast'\n"),
+                (["--help", "x"], 2, "stderr", "unexpected argument 'x'")):
             with self.subTest(arguments):
                 result = self.run_in({}, "", arguments)
                 self.assertEqual(result.returncode, status)
                 self.assertIn(text, getattr(result, stream))
+        # "--" alone ends the options: the run starts, and here, without a terminal, ends at once.
+        self.assertIn("there is no terminal on standard input", self.run_in({}, "", ["--"]).stderr)
+
+    def test_help_that_cannot_be_written_is_an_error(self):
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([PROGRAM, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                    text=True, timeout=30)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, "corvane-upgrade: cannot write to standard output: No "
+                                        "space left on device\n")
 
 
 if __name__ == "__main__":

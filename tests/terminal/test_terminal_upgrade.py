@@ -23,6 +23,10 @@ import run_upgrade_test as windows_run  # noqa: E402
 import upgrade_session as us  # noqa: E402
 
 PROGRAM = os.environ.get("CORVANE_UPGRADE", "")
+# The program's single-instance locks live in the user's runtime folder: one of this test's own
+# keeps them apart from any other run on the machine.
+RUNTIME = tempfile.TemporaryDirectory(prefix="corvane-terminal-runtime.")
+os.environ["XDG_RUNTIME_DIR"] = RUNTIME.name
 TIME_SCALE = 20
 OLD, NEW = windows_run.OLD, windows_run.NEW
 ANSI = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
@@ -55,23 +59,36 @@ def box(title, text):
     return "[%s%s]\n%s\n" % (us.BOX_PREFIX, title, text)
 
 
-def once(action):
-    """action on its first call, nothing on later ones (a status shows in every redraw)."""
-    done = []
+def password_file(folder, password="corvane", mode=0o600):
+    """A file holding password, with the given permissions; returns its path."""
+    path = os.path.join(folder, "password")
+    with open(path, "w") as stream:
+        stream.write(password + "\n")
+    os.chmod(path, mode)
+    return path
 
-    def act():
-        if not done:
-            done.append(True)
-            action()
-    return act
+
+def unattended_arguments(folder):
+    return ["--user", "admin", "--password-file", password_file(folder), "--yes"]
+
+
+def run_without_input(package, arguments, timeout=LIMIT_S, **options):
+    """The program with its standard input closed (<&-), as a script at night runs it."""
+    return subprocess.run(["/bin/sh", "-c", 'exec "$0" "$@" <&-', PROGRAM] + list(arguments),
+                          cwd=package, capture_output=True, timeout=timeout, **options)
 
 
 class TerminalRun:
-    """The program in a package folder under a pseudo-terminal, answering as an operator."""
+    """The program in a package folder under a pseudo-terminal, answering as an operator.
+    shell, when given, is a bash command line that runs the program as "$0" "$@" (to redirect
+    its output) and exits with its status."""
 
-    def __init__(self, package):
-        self.child = pexpect.spawn(PROGRAM, cwd=package, encoding="utf-8", timeout=LIMIT_S,
-                                   dimensions=(40, 120))
+    def __init__(self, package, arguments=(), dimensions=(40, 120), env=None, shell=""):
+        command, argv = PROGRAM, list(arguments)
+        if shell:
+            command, argv = "/bin/bash", ["-c", shell, PROGRAM] + argv
+        self.child = pexpect.spawn(command, argv, cwd=package, encoding="utf-8",
+                                   timeout=LIMIT_S, dimensions=dimensions, env=env)
         self.screen = io.StringIO()
         self.child.logfile_read = self.screen
         self.prompts = {INTRO_QUESTION: "", "Name: ": "admin", "Password: ": "corvane",
@@ -81,14 +98,20 @@ class TerminalRun:
         """Answers the prompts until the program ends, and acts once on the first output that
         matches each pattern of extra ((pattern, action) pairs); returns its exit status and
         what it wrote."""
-        patterns = [re.escape(p) for p in self.prompts] + [p for p, _ in extra] + [pexpect.EOF]
-        actions = [lambda p=p: self.child.sendline(self.prompts[p]) for p in self.prompts] + \
-            [once(action) for _, action in extra]
+        waiting = list(extra)
         for _ in range(200):
+            # An extra pattern that has acted is looked for no more: a status shows in every
+            # redraw, and each would count against the bound.
+            patterns = [re.escape(p) for p in self.prompts] + [p for p, _ in waiting] + \
+                [pexpect.EOF]
+            actions = [lambda p=p: self.child.sendline(self.prompts[p]) for p in self.prompts] \
+                + [action for _, action in waiting]
             index = self.child.expect(patterns)
             if index == len(actions):
                 break
             actions[index]()
+            if index >= len(self.prompts):
+                del waiting[index - len(self.prompts)]
         self.child.close()
         return self.child.exitstatus, self.screen.getvalue().replace("\r", "")
 
@@ -215,20 +238,25 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def test_output_to_a_pipe_is_plain_lines(self):
         sim = self.start_simulator()
-        # Go on, log in (the run keeps the login for the later sessions), upgrade.
-        answers = "\nadmin\ncorvane\n\n"
-        result = subprocess.run([PROGRAM], cwd=self.package, input=answers, text=True,
-                                capture_output=True, timeout=LIMIT_S)
-        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
-        self.assertNotIn("\x1b", result.stdout)
-        self.assertNotIn("[#", result.stdout)
-        lines = result.stdout.split("\n")
+        # The operator answers at the terminal; the questions come there (standard error), the
+        # progress and the results go down the pipe.
+        piped = os.path.join(self.package, "piped.txt")
+        run = TerminalRun(self.package,
+                          shell='"$0" "$@" | cat > piped.txt; exit ${PIPESTATUS[0]}')
+        status, output = run.answer_until_end()
+        with open(piped) as stream:
+            stdout = stream.read()
+        self.assertEqual(status, 0, stdout[-2000:] + output[-2000:])
+        self.assertNotIn("\x1b", stdout)
+        self.assertNotIn("[#", stdout)
+        lines = stdout.split("\n")
         known = set(windows_run.FULL_RUN_STATUSES)
         self.assertEqual([line for line in lines if line in known],
                          windows_run.FULL_RUN_STATUSES)
-        self.assertIn(box("Success", windows_run.SUCCESS_TEXT), result.stdout)
-        self.assertIn("Name: admin\nPassword: \n", result.stdout)
-        self.assertNotIn("corvane\n", result.stdout.replace("Name: admin\n", ""))
+        self.assertIn(box("Success", windows_run.SUCCESS_TEXT), stdout)
+        self.assertIn("Name: admin\nPassword: \n", output)
+        self.assertNotIn("corvane\n", output.replace("Name: admin\n", ""))
+        self.assertNotIn("Name: ", stdout)
         self.check_full_run_received(sim)
 
     def test_appliance_outside_the_subnet_gets_a_host_route(self):
@@ -237,8 +265,8 @@ class TerminalUpgradeTest(unittest.TestCase):
         sim = self.start_simulator("gateway = %s\nmask = 255.255.255.255\n" % gateway)
         self.addCleanup(subprocess.run, ["ip", "route", "del", sim.address + "/32"],
                         stderr=subprocess.DEVNULL)
-        result = subprocess.run([PROGRAM], cwd=self.package, input="\nadmin\ncorvane\n\n",
-                                text=True, capture_output=True, timeout=LIMIT_S)
+        result = run_without_input(self.package, unattended_arguments(self.folder.name),
+                                   text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
         route = subprocess.run(["ip", "route", "show", sim.address + "/32"], text=True,
                                capture_output=True, check=True).stdout

@@ -321,7 +321,7 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
     ASSERT_NE(out, nullptr);
     {
         CJsonRunStream json(out, "corvane-upgrade", "1.2.0");
-        json.Started("4.3.0");
+        json.Started("4.3.0", "");
         json.Record(RunFact::Sent, "ver\n");
         json.Record(RunFact::Address, "192.168.42.253");
         json.Notified(WM_UPGRADE_STEP, "Finding Corvane", 0);
@@ -364,3 +364,25 @@ TEST(JsonRunStreamTest, AnEndWithoutAStartStillBeginsWithOne)
     };
     EXPECT_EQ(ReadLines(path), expected);
 }
+
+namespace
+{
+TEST(JsonRunStreamTest, AnAddressGivenBeforeTheRunIsInTheStart)
+{
+    CTempFolder folder;
+    const std::string path = folder.path + "/run.jsonl";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    {
+        CJsonRunStream json(out, "corvane-upgrade", "1.2.0");
+        json.Started("4.3.0", "192.168.42.252");
+        json.Ended(1);
+    }
+    std::fclose(out);
+    const std::vector<std::string> lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(
+        lines[0],
+        R"({"type":"start","program":"corvane-upgrade","version":"1.2.0","package_version":"4.3.0","address":"192.168.42.252"})");
+}
+} // namespace
