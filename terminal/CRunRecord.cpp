@@ -76,9 +76,10 @@ void CRunRecord::End(int exitStatus)
         WarnOnce();
         return;
     }
-    std::FILE* out = m_bJson ? stderr : stdout;
-    std::fprintf(out, "The log of this run is %s\n", m_pLog->Path().c_str());
-    std::fflush(out);
+    // Beside the program's other words about the run rather than its results: standard output
+    // stays the results' (or the JSON stream's) alone.
+    std::fprintf(stderr, "The log of this run is %s\n", m_pLog->Path().c_str());
+    std::fflush(stderr);
 }
 
 void CRunRecord::WarnOnce()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What corvane-upgrade records of a run: the JSON stream on standard output (--json) and the
 log (--log FILE, or a new one under the state folder), against the simulator in the test bed's
-desk namespace (ctest starts it there), answered through pipes. The program is the test build
+desk namespace (ctest starts it there), answered by the unattended options with standard input
+closed. The program is the test build
 whose clock runs 20 times faster (CORVANE_UPGRADE).
 
 The log must hold what the simulator's transcript holds (every byte sent on the command
@@ -27,7 +28,6 @@ from test_terminal_upgrade import PROGRAM, LIMIT_S, TIME_SCALE  # noqa: E402
 
 OLD, NEW = windows_run.OLD, windows_run.NEW
 PASSWORD = "Pw-7q!xZ"
-ANSWERS = "\nadmin\n%s\n\n" % PASSWORD
 LOG_NAMED = "The log of this run is "
 JSON_TYPES = {"start", "address", "status", "note", "progress", "box", "version", "end"}
 KEPT_LOGS = 20
@@ -40,6 +40,10 @@ class RecordTest(unittest.TestCase):
         self.package = os.path.join(self.folder.name, "package")
         self.state = os.path.join(self.folder.name, "state")
         os.mkdir(self.package)
+        self.password_file = os.path.join(self.folder.name, "password")
+        with open(os.open(self.password_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as stream:
+            stream.write(PASSWORD + "\n")
+        self.answers = ["--user", "admin", "--password-file", self.password_file, "--yes"]
 
     def tearDown(self):
         self.folder.cleanup()
@@ -51,10 +55,11 @@ class RecordTest(unittest.TestCase):
         self.addCleanup(sim.close)
         return sim
 
-    def run_program(self, arguments, answers=ANSWERS):
+    def run_program(self, arguments):
         environment = dict(os.environ, XDG_STATE_HOME=self.state)
-        return subprocess.run([PROGRAM] + arguments, cwd=self.package, input=answers,
-                              text=True, capture_output=True, timeout=LIMIT_S, env=environment)
+        return subprocess.run([PROGRAM] + self.answers + arguments, cwd=self.package,
+                              stdin=subprocess.DEVNULL, text=True, capture_output=True,
+                              timeout=LIMIT_S, env=environment)
 
     def json_objects(self, stdout):
         objects = [json.loads(line) for line in stdout.split("\n")[:-1]]
@@ -151,11 +156,9 @@ class RecordTest(unittest.TestCase):
     def test_a_reader_that_goes_away_stops_nothing(self):
         sim = self.start_simulator()
         environment = dict(os.environ, XDG_STATE_HOME=self.state)
-        program = subprocess.Popen([PROGRAM, "--json"], cwd=self.package, env=environment,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True)
-        program.stdin.write(ANSWERS)
-        program.stdin.close()
+        program = subprocess.Popen([PROGRAM, "--json"] + self.answers, cwd=self.package,
+                                   env=environment, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(json.loads(program.stdout.readline())["type"], "start")
         program.stdout.close()
         errors = program.stderr.read()
@@ -185,7 +188,8 @@ class RecordTest(unittest.TestCase):
     def test_a_log_that_cannot_be_written_changes_nothing_else(self):
         reference, wire = self.wire_of_a_run(os.path.join(self.folder.name, "run.log"))
         self.assertEqual(reference.returncode, 0, reference.stdout[-2000:] + reference.stderr)
-        self.assertEqual(reference.stderr, "")
+        self.assertEqual(reference.stderr,
+                         LOG_NAMED + os.path.join(self.folder.name, "run.log") + "\n")
         blocker = os.path.join(self.folder.name, "plain-file")
         with open(blocker, "w") as stream:
             stream.write("not a folder")
@@ -196,10 +200,9 @@ class RecordTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
                 self.assertEqual(result.stderr, "corvane-upgrade: cannot write the log %s; the "
                                  "run goes on without it\n" % unwritable)
-                self.assertNotIn(LOG_NAMED, result.stdout)
                 self.assertEqual(received, wire)
                 self.assertEqual(result.stdout.replace("\r", ""),
-                                 reference.stdout.replace("\r", "").rsplit(LOG_NAMED, 1)[0])
+                                 reference.stdout.replace("\r", ""))
 
     def test_the_default_folder_keeps_the_newest_logs(self):
         us.make_package(self.package, NEW, 1000, 1000)
@@ -209,21 +212,20 @@ class RecordTest(unittest.TestCase):
         for name in old + ["notes.txt"]:
             with open(os.path.join(folder, name), "w") as stream:
                 stream.write("earlier\n")
-        # Cancel at the introduction: nothing goes to the network.
-        result = self.run_program([], answers="c\n")
-        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        named = result.stdout.rsplit(LOG_NAMED, 1)[1].rstrip("\n")
+        # An incomplete package: the run ends before anything goes to the network.
+        os.remove(os.path.join(self.package, "cui.tar"))
+        result = self.run_program([])
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        named = result.stderr.rsplit(LOG_NAMED, 1)[1].rstrip("\n")
         kept = sorted(n for n in os.listdir(folder) if n.endswith(".log"))
         self.assertEqual(len(kept), KEPT_LOGS)
         self.assertEqual(kept, sorted(old[-(KEPT_LOGS - 1):] + [os.path.basename(named)]))
         self.assertTrue(os.path.exists(os.path.join(folder, "notes.txt")))
         bodies = log_bodies(named)
-        self.assertEqual(bodies[1:3], ["start, package version " + NEW,
-                                       "box [%s] %s -> Cancel" % (
-                                           us.INTRO, "This utility will upgrade your Corvane "
-                                           "software to version %s." % NEW)])
-        self.assertEqual(len(bodies), 4)
-        self.assertRegex(bodies[3], r"^end, exit status 1 after \d+\.\d s$")
+        self.assertEqual(bodies[1], "box [%sCannot open file] A required file named cui.tar is "
+                                    "missing. -> OK" % us.BOX_PREFIX)
+        self.assertEqual(len(bodies), 3)
+        self.assertRegex(bodies[2], r"^end, exit status 2 after \d+\.\d s$")
 
 
 if __name__ == "__main__":
