@@ -3,6 +3,7 @@
 #include "engine/CUpgrader.h"
 #include "engine/RunMessages.h"
 #include "link/CApplianceFinder.h"
+#include "link/CDottedAddress.h"
 #include "platform/Operator.h"
 
 #include <cstring>
@@ -13,6 +14,9 @@ const char kFindingStatus[] = "Finding Corvane";
 const char kAddressTooLongKind[] = "Address too long";
 const char kAddressTooLong[] = "The address entered is longer than 255 characters. Check the "
                                "address and try running the Corvane upgrade utility again.";
+const char kNotIpv4Kind[] = "Not an IPv4 address";
+const char kNotIpv4[] = "The address entered is not an IPv4 address. Check the address and try "
+                        "running the Corvane upgrade utility again.";
 } // namespace
 
 CLocatePhase::CLocatePhase(CUpgrader& upgrader) : m_upgrader(upgrader) {}
@@ -50,7 +54,8 @@ CLocatePhase::AddressOutcome CLocatePhase::UseFactoryAddress()
 }
 
 // The typed address gets exactly one attempt. One that does not fit the address buffer is
-// refused rather than cut, since a cut address would reach some other host.
+// refused rather than cut, since a cut address would reach some other host; so is one that is
+// no IPv4 address, which the dialogs already refuse. Its numbers are read as decimal.
 CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
 {
     std::string typed;
@@ -61,7 +66,13 @@ CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
         m_upgrader.ShowFailure(kAddressTooLong, kAddressTooLongKind);
         return AddressOutcome::Stop;
     }
-    StoreAddress(typed);
+    std::string dotted;
+    if (!CDottedAddress::Normalise(typed, dotted))
+    {
+        m_upgrader.ShowFailure(kNotIpv4, kNotIpv4Kind);
+        return AddressOutcome::Stop;
+    }
+    StoreAddress(dotted);
     return AddressOutcome::Known;
 }
 

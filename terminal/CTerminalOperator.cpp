@@ -1,6 +1,7 @@
 #include "terminal/CTerminalOperator.h"
 
 #include "frontend/OperatorTexts.h"
+#include "link/CDottedAddress.h"
 #include "platform/MessageBoxStyle.h"
 
 namespace
@@ -14,6 +15,12 @@ const char kLoginCaption[] = "Corvane - Login as Administrator";
 const char kVerifyCaption[] = "Corvane Upgrade Utility - Verify Version Number";
 const char kVerifyStop[] = "To stop the upgrade, click Cancel.";
 const char kTooLong[] = "At most 30 characters; type it again.";
+
+bool IsIpv4Address(const std::string& text)
+{
+    std::string dotted;
+    return CDottedAddress::Normalise(text, dotted);
+}
 } // namespace
 
 CTerminalOperator::CTerminalOperator(CTerminalConsole& console, CPipe& interrupt)
@@ -42,9 +49,12 @@ bool CTerminalOperator::AskAddress(std::string& address)
         switch (m_dialog.AskText("IP address: ", address, true))
         {
         case ReadResult::Line:
-            if (!address.empty())
+            if (address.empty())
+                m_dialog.ShowMessage(texts::kEnterAddress, texts::kEnterAddressTitle, box::kOk);
+            else if (!IsIpv4Address(address))
+                m_dialog.ShowMessage(texts::kNeedIpv4Address, texts::kEnterAddressTitle, box::kOk);
+            else
                 return true;
-            m_dialog.ShowMessage(texts::kEnterAddress, texts::kEnterAddressTitle, box::kOk);
             break;
         case ReadResult::Interrupted:
             if (ConfirmAddressCancel())
