@@ -44,6 +44,10 @@ FULL_RUN_STATUSES = (["Finding Corvane"] + LOGIN_TEXTS + ["Rebooting Corvane"] +
                       "Exploding file cui.tar on Corvane", "Setting database variables",
                       "Writing database variables to disk", "Rebooting Corvane"] + LOGIN_TEXTS)
 SETTINGS_COUNT = 29
+ADDRESS_CAPTION, ADDRESS_EDIT = "Corvane Upgrade Utility - Get IP Address", 1000
+ENTER_ADDRESS_TITLE = us.BOX_PREFIX + "Enter IP address"
+NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
+             "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
 # The rate the copy estimates assume, about 31,608 bytes a second.
 ESTIMATED_RATE_KBIT = 253
 
@@ -88,6 +92,7 @@ def check_full_session(failures, sim):
 
 class Scenario:
     program = "fast"
+    appliance = "app1"
     scenario_text = ""
     image_bytes, archive_bytes = 200000, 120000
     sim_arguments = ()
@@ -116,7 +121,7 @@ class Scenario:
             os.chmod(package, 0o755)
             us.make_package(package, NEW, self.image_bytes, self.archive_bytes)
             time_scale = 1.0 if self.program == "shipped" else self.args.fast_time_scale
-            sim = us.Simulator(self.scenario_text, appliance="app1", time_scale=time_scale,
+            sim = us.Simulator(self.scenario_text, appliance=self.appliance, time_scale=time_scale,
                                extra_args=self.sim_arguments)
             try:
                 self.prepare(package)
@@ -323,8 +328,49 @@ class RealFtp(Scenario):
             expect(self.failures, verb not in verbs, "%s was sent" % verb)
 
 
+class TypedAddress(Scenario):
+    """Nothing answers discovery or at the factory address, so the address dialog asks. A host
+    name and ::1 are refused at once with the dialog left open; 192.168.042.252 is the appliance
+    at 192.168.42.252 (as octal it would be 192.168.34.252). The run is cancelled at the
+    confirmation."""
+    appliance = "app2"
+    scenario_text = "presence = none\n"
+    refused = ["corvane.local", "::1"]
+
+    def handlers(self):
+        handlers = super().handlers()
+        handlers[ADDRESS_CAPTION] = self.type_addresses
+        handlers[us.VERIFY] = us.press("CANCEL")
+        self.reminders = []
+        return handlers
+
+    def type_addresses(self, robot, handle):
+        for typed in self.refused:
+            robot.run("use " + handle)
+            robot.run("set-text %d %s" % (ADDRESS_EDIT, us.quote(typed)))
+            robot.run("press OK")
+            line = robot.run("wait-box %s 20000" % us.quote(ENTER_ADDRESS_TITLE))[-1]
+            self.reminders.append(us.field(line, "text"))
+            robot.run("press OK")
+        robot.run("use " + handle)
+        robot.run("set-text %d %s" % (ADDRESS_EDIT, us.quote("192.168.042.252")))
+        robot.run("press OK")
+
+    def check(self, follower, sim, package):
+        expect(self.failures, self.reminders == [NEED_IPV4] * len(self.refused),
+               "reminders: %s" % self.reminders)
+        expect(self.failures, not follower.boxes, "boxes: %s" % follower.boxes)
+        sim.wait_for("cmd", "close-message", 1, timeout=10)
+        names = [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")]
+        expect(self.failures, names == [b"admin\n"] * 2, "logins at 192.168.42.252: %s" % names)
+        expect(self.failures, commands(sim) == [b"cdb general system mailcheck 0\n",
+                                                b"reboot\n", b"ver\n"],
+               "commands: %s" % commands(sim))
+
+
 SCENARIOS = {"real-speed": RealSpeed, "full": Full, "cancel-confirm": CancelConfirm,
-             "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp}
+             "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp,
+             "typed-address": TypedAddress}
 
 
 def main(scenarios=SCENARIOS):
