@@ -44,6 +44,8 @@ FULL_RUN_STATUSES = (["Finding Corvane"] + LOGIN_TEXTS + ["Rebooting Corvane"] +
                       "Exploding file cui.tar on Corvane", "Setting database variables",
                       "Writing database variables to disk", "Rebooting Corvane"] + LOGIN_TEXTS)
 SETTINGS_COUNT = 29
+PUT_FAILED_TITLE = us.BOX_PREFIX + "Internal error"
+PUT_FAILED_TEXT = "Cannot put the file. Try running the Corvane upgrade utility again."
 ADDRESS_CAPTION, ADDRESS_EDIT = "Corvane Upgrade Utility - Get IP Address", 1000
 ENTER_ADDRESS_TITLE = us.BOX_PREFIX + "Enter IP address"
 NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
@@ -368,9 +370,65 @@ class TypedAddress(Scenario):
                "commands: %s" % commands(sim))
 
 
+class SpoiledImage(Scenario):
+    """The system image passes the package check and is then spoiled before or during its copy:
+    the put fails with its box and the run stops there, before any setting or second restart."""
+
+    def status_seen(self, seconds, text):
+        super().status_seen(seconds, text)
+        if text == self.spoil_at and not getattr(self, "spoiled", False):
+            self.spoiled = True
+            self.spoil(os.path.join(self.package, "corvane.sys"))
+
+    def prepare(self, package):
+        self.package = package
+
+    def check(self, follower, sim, package):
+        expect(self.failures, getattr(self, "spoiled", False), "never saw %r" % self.spoil_at)
+        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(PUT_FAILED_TITLE,
+                                                                           PUT_FAILED_TEXT)],
+               "boxes: %s" % follower.boxes)
+        print("=== stored: %s" % [(r["name"], r.get("size")) for r in sim.records("ftp", "stored")])
+        sent = commands(sim)
+        expect(self.failures, sent[:2] == [b"cdb general system mailcheck 0\n", b"reboot\n"]
+               and b"wdb general\n" not in sent and sent.count(b"reboot\n") == 1,
+               "commands: %s" % sent)
+        stores = [r for r in sim.records("ftp", "command") if r.get("text", "").startswith("STOR")]
+        expect(self.failures, len(stores) <= 1, "more than the image was put: %s" % stores)
+
+
+class ImageFailsToRead(SpoiledImage):
+    # A kernel attribute of 4096 bytes whose every read fails, as a failing medium would.
+    spoil_at = "Finding Corvane"
+
+    @staticmethod
+    def spoil(image):
+        os.remove(image)
+        os.symlink("/sys/class/net/lo/speed", image)
+
+
+class ImageShrinks(SpoiledImage):
+    # About 5 s for the image: the file loses all but its first bytes while it is being copied.
+    image_bytes = 600000
+    spoil_at = "Copying file corvane.sys to Corvane"
+
+    def prepare(self, package):
+        super().prepare(package)
+        self.lift = us.shape_desk_link(1000)
+
+    def cleanup(self):
+        if hasattr(self, "lift"):
+            self.lift()
+
+    @staticmethod
+    def spoil(image):
+        os.truncate(image, 1000)
+
+
 SCENARIOS = {"real-speed": RealSpeed, "full": Full, "cancel-confirm": CancelConfirm,
              "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp,
-             "typed-address": TypedAddress}
+             "typed-address": TypedAddress, "image-fails-to-read": ImageFailsToRead,
+             "image-shrinks": ImageShrinks}
 
 
 def main(scenarios=SCENARIOS):
