@@ -34,6 +34,7 @@ CANCEL_TITLE = "[Corvane upgrade utility - user requested cancel]"
 CANCEL_TEXT = ("Canceling may result in the Corvane becoming unusable. Are you sure you want to "
                "cancel the upgrade of this Corvane?")
 COPYING_IMAGE = "Copying file corvane.sys to Corvane"
+PUT_FAILED = "Cannot put the file. Try running the Corvane upgrade utility again."
 NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
              "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
 LIMIT_S = 120
@@ -293,6 +294,32 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertEqual([us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")],
                          [b"admin\n"] * 2)
         self.assertEqual(sim.records("ftp"), [])
+
+    def run_with_spoiled_image(self, spoil_at, spoil):
+        """The image passes the package check and is spoiled once spoil_at shows: the put
+        fails with its box and nothing follows it, neither settings nor a second restart."""
+        sim = self.start_simulator()
+        run = TerminalRun(self.package)
+        image = os.path.join(self.package, "corvane.sys")
+        status, output = run.answer_until_end([(re.escape(spoil_at), lambda: spoil(image))])
+        self.assertEqual(status, 1, output[-2000:])
+        self.assertIn(box("Internal error", PUT_FAILED), ANSI.sub("", output))
+        sent = [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "command")]
+        self.assertNotIn(b"wdb general\n", sent)
+        self.assertEqual(sent.count(b"reboot\n"), 1, sent)
+        self.assertEqual([r["text"] for r in sim.records("ftp", "command")
+                          if r["text"].startswith("STOR")], ["STOR corvane.sys\r\n"])
+
+    def test_image_that_fails_to_read_fails_the_put(self):
+        def fail_reads(image):
+            os.remove(image)
+            os.symlink("/sys/class/net/lo/speed", image)
+        self.run_with_spoiled_image("Finding Corvane", fail_reads)
+
+    def test_image_that_shrinks_during_the_copy_fails_the_put(self):
+        self.image_bytes = 600000
+        self.lift = us.shape_desk_link(1000)
+        self.run_with_spoiled_image(COPYING_IMAGE, lambda image: os.truncate(image, 1000))
 
 
 if __name__ == "__main__":
