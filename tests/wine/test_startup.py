@@ -211,7 +211,9 @@ class StartUpTest(unittest.TestCase):
             ("no line end", "3.0.1", "3.0.1"),
             ("blanks kept", "  2.1 beta \r\n", "  2.1 beta "),
             ("empty file", "", ""),
-            ("a very long line", "9." * 10000 + "\r\n", "9." * 10000),
+            # The longest version line read (512 characters); a longer one is refused with its
+            # own box (see the package failures) where 20,000 characters used to pass.
+            ("a very long line", "9." * 256 + "\r\n", "9." * 256),
         ]
         for name, content, version in cases:
             with self.subTest(name):
