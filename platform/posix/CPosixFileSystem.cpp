@@ -85,6 +85,7 @@ int OpenForReading(const std::string& path)
     return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
 
+// What an entry is; Readable stands for a regular file, whose reading is still to be tried.
 FileCheck KindOf(const struct stat& status)
 {
     if (S_ISREG(status.st_mode))
@@ -162,7 +163,8 @@ FileCheck CPosixFileSystem::CheckFile(const std::string& name)
     for (const std::string& entry : entries)
     {
         struct stat status;
-        const FileCheck kind = stat(entry.c_str(), &status) == 0 ? KindOf(status) : FileCheck::Missing;
+        const FileCheck kind =
+            stat(entry.c_str(), &status) == 0 ? KindOf(status) : FileCheck::Missing;
         if (kind == FileCheck::Readable)
             return ReadThrough(entry);
         if (firstKind == FileCheck::Missing)

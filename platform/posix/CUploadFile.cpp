@@ -32,8 +32,8 @@ long CUploadFile::Read(char* buffer, std::size_t capacity)
         return -1;
     if (m_nLeft == 0)
         return 0;
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::int64_t>(m_nLeft, static_cast<std::int64_t>(capacity)));
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(m_nLeft, static_cast<std::int64_t>(capacity)));
     ssize_t got;
     do
         got = read(m_descriptor, buffer, wanted);

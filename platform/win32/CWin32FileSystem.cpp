@@ -15,6 +15,7 @@ bool FindEntry(const std::string& name, WIN32_FIND_DATAA& entry)
     const CFindHandle search(FindFirstFileA(name.c_str(), &entry));
     return search.IsValid();
 }
+
 bool HasWildcard(const std::string& name)
 {
     return name.find_first_of("*?") != std::string::npos;

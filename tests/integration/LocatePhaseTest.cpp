@@ -175,8 +175,8 @@ TEST_F(LocatePhaseTest, ATypedTextThatIsNoIpv4AddressIsRefusedBeforeAnythingIsSe
         SCOPED_TRACE(typed);
         CScriptedOperator asked;
         asked.AnswerAddress(std::string(typed));
-        CUpgrader run{CUpgraderPorts{clock, notifier, asked, files, internet, processes, registry,
-                                     cancel}};
+        CUpgrader run{
+            CUpgraderPorts{clock, notifier, asked, files, internet, processes, registry, cancel}};
         EXPECT_EQ(CLocatePhase(run).Run(), nullptr);
         EXPECT_EQ(ShownKinds(asked), (std::vector<std::string>{"address", "box"}));
         ASSERT_EQ(asked.Boxes().size(), 1u);

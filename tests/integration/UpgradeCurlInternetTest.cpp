@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,8 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         // A kernel attribute of 4096 bytes whose read fails: the data connection is already open.
         HostileUpload{"ReadFails",
-                      [](const fs::path& file)
-                      { return LinkTo(file, "/sys/class/net/lo/speed"); },
+                      [](const fs::path& file) { return LinkTo(file, "/sys/class/net/lo/speed"); },
                       true}),
     [](const ::testing::TestParamInfo<HostileUpload>& info)
     { return std::string(info.param.name); });

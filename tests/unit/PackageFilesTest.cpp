@@ -1,9 +1,9 @@
 #include "PackageFilesFixture.h"
 #include "engine/CPackageFiles.h"
+#include "platform/CLineReader.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/posix/CPosixFileSystem.h"
 #include "platform/posix/CScriptedOperator.h"
-#include "platform/CLineReader.h"
 
 #include <algorithm>
 #include <fstream>
@@ -86,15 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"CrLf", "corvane.sys\r\ncui.tar\r\n", ""},
         ListCase{"Lf", "corvane.sys\ncui.tar\n", ""},
-        ListCase{"LastLineWithoutEnd", "corvane.sys\r\ncui.tar", ""},
-        ListCase{"EmptyList", "", ""},
+        ListCase{"LastLineWithoutEnd", "corvane.sys\r\ncui.tar", ""}, ListCase{"EmptyList", "", ""},
         ListCase{"PatternMatchingAFile", "*.tar\r\n", ""},
         // A folder is no file to send: it no longer passes as an existing name.
         ListCase{"Folder", "corvane.sys\r\ndocs\r\n",
                  std::string(kOpenTitle) + "|A required file named docs is a folder, not a file."},
         ListCase{"PatternMatchingOnlyAFolder", "do*\r\n",
                  std::string(kOpenTitle) + "|A required file named do* is a folder, not a file."},
-        ListCase{"MissingLastLineWithoutEnd", "corvane.sys\r\nabsent.bin", MissingBox("absent.bin")},
+        ListCase{"MissingLastLineWithoutEnd", "corvane.sys\r\nabsent.bin",
+                 MissingBox("absent.bin")},
         ListCase{"OnlyFirstMissingReported", "one.bin\r\ntwo.bin\r\n", MissingBox("one.bin")},
         ListCase{"BlankLineIsAnEmptyName", "corvane.sys\r\n\r\ncui.tar\r\n", MissingBox("")},
         ListCase{"LeadingBlankLineIsAnEmptyName", "\r\ncorvane.sys\r\n", MissingBox("")},
@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"LongestNameWithoutLineEnd", kLongest, MissingBox(kLongest)},
         ListCase{"LineTooLong", kLongest + "x\r\n", kLineTooLong},
         ListCase{"LineTooLongWithoutLineEnd", kLongest + "x", kLineTooLong},
-        ListCase{"LongLineAfterAMissingName", "absent.bin\r\n" + kLongest + "x", MissingBox("absent.bin")},
+        ListCase{"LongLineAfterAMissingName", "absent.bin\r\n" + kLongest + "x",
+                 MissingBox("absent.bin")},
         ListCase{"MostLines", Repeated("corvane.sys\r\n", 1000), ""},
         ListCase{"TooManyLines", Repeated("corvane.sys\r\n", 1001),
                  std::string(kReadTitle) +
@@ -298,13 +299,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LinkToADevice", [] { return Link("/dev/zero"); }, "corvane.sys",
                     std::string(kOpenTitle) +
                         "|A required file named corvane.sys is not an ordinary file."},
-        HostileCase{"DanglingLink", [] { return Link("/nonexistent/corvane.sys"); },
-                    "corvane.sys", MissingBox("corvane.sys")},
+        HostileCase{"DanglingLink", [] { return Link("/nonexistent/corvane.sys"); }, "corvane.sys",
+                    MissingBox("corvane.sys")},
         // A file of this process's memory: a regular file whose first read fails, even for root.
         HostileCase{"ReadFails", [] { return Link("/proc/self/mem"); }, "corvane.sys",
                     std::string(kReadTitle) + kCannotReadImage},
-        HostileCase{"PatternMatchingAFileThatFailsToRead",
-                    [] { return Link("/proc/self/mem"); }, "corvane.*",
+        HostileCase{"PatternMatchingAFileThatFailsToRead", [] { return Link("/proc/self/mem"); },
+                    "corvane.*",
                     std::string(kReadTitle) +
                         "|A required file named corvane.* cannot be read. The file or its disk "
                         "may be damaged. Copy the upgrade package again and run the Corvane "
@@ -398,8 +399,8 @@ private:
 
 TEST(LineBoundTest, ReadingStopsAtTheBound)
 {
-    for (const std::size_t bound : {std::size_t{0}, std::size_t{512}, std::size_t{4096},
-                                    std::size_t{100000}})
+    for (const std::size_t bound :
+         {std::size_t{0}, std::size_t{512}, std::size_t{4096}, std::size_t{100000}})
     {
         CEndlessFile file;
         std::string line;
