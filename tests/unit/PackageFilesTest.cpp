@@ -382,15 +382,20 @@ TEST_F(PackageFilesTest, VersionLineBeyondTheBoundIsRefused)
                              "again and run the Corvane upgrade utility again.");
 }
 
-// A file without end and without line ends, counting what is taken from it.
+// A file without line ends, counting what is taken from it. It ends after 16 MB only so that a
+// reader without a bound fails this test instead of filling the memory.
 class CEndlessFile : public CLineReader
 {
 public:
     std::size_t taken = 0;
 
 private:
+    static constexpr std::size_t kGivesOutAfter = 16 << 20;
+
     long ReadBytes(char* buffer, std::size_t size) override
     {
+        if (taken >= kGivesOutAfter)
+            return 0;
         std::fill(buffer, buffer + size, 'x');
         taken += size;
         return static_cast<long>(size);
