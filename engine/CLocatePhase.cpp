@@ -2,6 +2,7 @@
 
 #include "engine/CUpgrader.h"
 #include "link/CApplianceFinder.h"
+#include "link/CDottedAddress.h"
 #include "link/RunMessages.h"
 #include "platform/Operator.h"
 
@@ -13,6 +14,9 @@ const char kFindingStatus[] = "Finding Corvane";
 const char kAddressTooLongKind[] = "Address too long";
 const char kAddressTooLong[] = "The address entered is longer than 255 characters. Check the "
                                "address and try running the Corvane upgrade utility again.";
+const char kNotIpv4Kind[] = "Not an IPv4 address";
+const char kNotIpv4[] = "The address entered is not an IPv4 address. Check the address and try "
+                        "running the Corvane upgrade utility again.";
 } // namespace
 
 CLocatePhase::CLocatePhase(CUpgrader& upgrader) : m_upgrader(upgrader) {}
@@ -58,7 +62,9 @@ CLocatePhase::AddressOutcome CLocatePhase::UseFactoryAddress()
     return answered ? AddressOutcome::Known : AskForAddress();
 }
 
-// The typed address gets exactly one attempt.
+// The typed address gets exactly one attempt. One that does not fit the address buffer is
+// refused rather than cut, since a cut address would reach some other host; so is one that is
+// no IPv4 address, which the dialogs already refuse. Its numbers are read as decimal.
 CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
 {
     std::string typed;
@@ -76,7 +82,13 @@ CLocatePhase::AddressOutcome CLocatePhase::TakeAddress(const std::string& typed)
         m_upgrader.ShowFailure(kAddressTooLong, kAddressTooLongKind);
         return AddressOutcome::Stop;
     }
-    StoreAddress(typed);
+    std::string dotted;
+    if (!CDottedAddress::Normalise(typed, dotted))
+    {
+        m_upgrader.ShowFailure(kNotIpv4, kNotIpv4Kind);
+        return AddressOutcome::Stop;
+    }
+    StoreAddress(dotted);
     return AddressOutcome::Known;
 }
 

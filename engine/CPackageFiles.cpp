@@ -5,10 +5,14 @@
 #include "platform/MessageBoxStyle.h"
 #include "platform/Operator.h"
 
+#include <string>
+
 namespace
 {
 const char kListFile[] = "RequiredFiles.txt";
 const char kVersionFile[] = "UpgradeVersionNumber.txt";
+const char kOpenKind[] = "Cannot open file";
+const char kReadKind[] = "Cannot read file";
 
 const char kCannotOpenList[] =
     "Cannot open the file that contains the list of required files. The file may be missing or "
@@ -16,6 +20,9 @@ const char kCannotOpenList[] =
 const char kCannotReadList[] =
     "Cannot read the file that contains the list of required files. The file may be missing or "
     "corrupted. Restart your computer and run the Corvane upgrade utility again.";
+const char kCopyAgain[] =
+    " The file may be corrupted. Copy the upgrade package again and run the Corvane upgrade "
+    "utility again.";
 const char kCannotOpenVersion[] =
     "Cannot open the upgrade version number file. The file may be missing or corrupted. Restart "
     "your computer and run the Corvane upgrade utility again.";
@@ -23,64 +30,149 @@ const char kCannotReadVersion[] =
     "Cannot read the upgrade version number file. The file may be missing or corrupted. Restart "
     "your computer and run the Corvane upgrade utility again.";
 
-std::string MissingFileText(const std::string& name)
+std::string ListLineTooLongText()
 {
-    return "A required file named " + name + " is missing.";
+    return "A line of the file that contains the list of required files is longer than " +
+           std::to_string(CPackageFiles::kMaxLineLength) + " characters." + kCopyAgain;
+}
+
+std::string ListTooLongText()
+{
+    return "The file that contains the list of required files has more than " +
+           std::to_string(CPackageFiles::kMaxListLines) + " lines." + kCopyAgain;
+}
+
+std::string VersionLineTooLongText()
+{
+    return "The first line of the upgrade version number file is longer than " +
+           std::to_string(CPackageFiles::kMaxLineLength) + " characters." + kCopyAgain;
+}
+
+std::string RequiredFileText(const std::string& name, const char* problem)
+{
+    return "A required file named " + name + problem;
+}
+
+// The box for a listed name that failed the check: its text and its kind of title.
+struct FileFailure
+{
+    const char* problem;
+    const char* kind;
+};
+
+FileFailure FailureOf(CPackageFiles::Status status)
+{
+    switch (status)
+    {
+    case CPackageFiles::Status::FileIsFolder:
+        return {" is a folder, not a file.", kOpenKind};
+    case CPackageFiles::Status::FileNotAFile:
+        return {" is not an ordinary file.", kOpenKind};
+    case CPackageFiles::Status::FileCannotBeOpened:
+        return {" cannot be opened. Make sure that you may read it, then run the Corvane upgrade "
+                "utility again.",
+                kOpenKind};
+    case CPackageFiles::Status::FileCannotBeRead:
+        return {" cannot be read. The file or its disk may be damaged. Copy the upgrade package "
+                "again and run the Corvane upgrade utility again.",
+                kReadKind};
+    default:
+        return {" is missing.", kOpenKind};
+    }
 }
 } // namespace
 
 CPackageFiles::CPackageFiles(IFileSystem& files, IOperator& op) : m_files(files), m_operator(op) {}
 
-CPackageFiles::Status CPackageFiles::FindMissingFile(std::string& missingName)
+// Blank lines after the last name are skipped (editors often leave one); a blank line between
+// two names is reported as the missing empty name.
+CPackageFiles::Status CPackageFiles::CheckList(std::string& name)
 {
-    missingName.clear();
+    name.clear();
     if (!m_files.Exists(kListFile))
     {
-        missingName = kListFile;
+        name = kListFile;
         return Status::ListMissing;
     }
     auto list = m_files.OpenText(kListFile);
     if (!list)
         return Status::CannotOpen;
-    for (;;)
+    bool blankPending = false;
+    for (std::size_t lines = 0;; ++lines)
     {
-        std::string name;
-        switch (list->ReadLine(name))
-        {
-        case ITextFile::ReadResult::EndOfFile:
+        std::string line;
+        const ITextFile::ReadResult read = list->ReadLine(line, kMaxLineLength);
+        if (read == ITextFile::ReadResult::EndOfFile)
             return Status::Ok;
-        case ITextFile::ReadResult::Error:
+        if (read == ITextFile::ReadResult::Error)
             return Status::CannotRead;
-        case ITextFile::ReadResult::Line:
-            if (!m_files.Exists(name))
-            {
-                missingName = name;
-                return Status::FileMissing;
-            }
-            break;
+        if (read == ITextFile::ReadResult::TooLong)
+            return Status::LineTooLong;
+        if (lines == kMaxListLines)
+            return Status::TooManyLines;
+        if (line.empty())
+        {
+            blankPending = true;
+            continue;
+        }
+        if (blankPending)
+            return Status::FileMissing;
+        const Status status = CheckListedFile(line);
+        if (status != Status::Ok)
+        {
+            name = line;
+            return status;
         }
     }
 }
 
+CPackageFiles::Status CPackageFiles::CheckListedFile(const std::string& name)
+{
+    switch (m_files.CheckFile(name))
+    {
+    case FileCheck::Readable:
+        return Status::Ok;
+    case FileCheck::Missing:
+        return Status::FileMissing;
+    case FileCheck::Folder:
+        return Status::FileIsFolder;
+    case FileCheck::NotAFile:
+        return Status::FileNotAFile;
+    case FileCheck::CannotOpen:
+        return Status::FileCannotBeOpened;
+    case FileCheck::CannotRead:
+        return Status::FileCannotBeRead;
+    }
+    return Status::FileMissing;
+}
+
 bool CPackageFiles::CheckRequiredFiles()
 {
-    std::string missingName;
-    switch (FindMissingFile(missingName))
+    std::string name;
+    const Status status = CheckList(name);
+    switch (status)
     {
     case Status::Ok:
         return true;
-    case Status::ListMissing:
-    case Status::FileMissing:
-        ShowFailure(MissingFileText(missingName), "Cannot open file");
-        return false;
     case Status::CannotOpen:
-        ShowFailure(kCannotOpenList, "Cannot open file");
+        ShowFailure(kCannotOpenList, kOpenKind);
         return false;
     case Status::CannotRead:
-        ShowFailure(kCannotReadList, "Cannot read file");
+        ShowFailure(kCannotReadList, kReadKind);
+        return false;
+    case Status::LineTooLong:
+        ShowFailure(ListLineTooLongText(), kReadKind);
+        return false;
+    case Status::TooManyLines:
+        ShowFailure(ListTooLongText(), kReadKind);
+        return false;
+    default:
+    {
+        const FileFailure failure = FailureOf(status);
+        ShowFailure(RequiredFileText(name, failure.problem), failure.kind);
         return false;
     }
-    return false;
+    }
 }
 
 CPackageFiles::Status CPackageFiles::ReadVersion(std::string& version)
@@ -89,10 +181,18 @@ CPackageFiles::Status CPackageFiles::ReadVersion(std::string& version)
     auto file = m_files.OpenText(kVersionFile);
     if (!file)
         return Status::CannotOpen;
-    // An empty file gives an empty version: only a failed read counts.
-    if (file->ReadLine(version) == ITextFile::ReadResult::Error)
+    // An empty file gives an empty version: only a failed or endless read counts.
+    switch (file->ReadLine(version, kMaxLineLength))
+    {
+    case ITextFile::ReadResult::Error:
+        version.clear();
         return Status::CannotRead;
-    return Status::Ok;
+    case ITextFile::ReadResult::TooLong:
+        version.clear();
+        return Status::LineTooLong;
+    default:
+        return Status::Ok;
+    }
 }
 
 bool CPackageFiles::ReadPackageVersion(std::string& version)
@@ -102,10 +202,13 @@ bool CPackageFiles::ReadPackageVersion(std::string& version)
     case Status::Ok:
         return true;
     case Status::CannotOpen:
-        ShowFailure(kCannotOpenVersion, "Cannot open file");
+        ShowFailure(kCannotOpenVersion, kOpenKind);
+        return false;
+    case Status::LineTooLong:
+        ShowFailure(VersionLineTooLongText(), kReadKind);
         return false;
     default:
-        ShowFailure(kCannotReadVersion, "Cannot read file");
+        ShowFailure(kCannotReadVersion, kReadKind);
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 class IFileSystem;
@@ -9,28 +10,43 @@ class IOperator;
 class CPackageFiles
 {
 public:
+    // The bounds of the list files. A name is a path of a few hundred characters at most and a
+    // package lists a handful of files, so anything beyond these is a damaged file (or a device
+    // that never ends), which must not fill the memory or a message box.
+    static constexpr std::size_t kMaxLineLength = 512;
+    static constexpr std::size_t kMaxListLines = 1000;
+
     enum class Status
     {
         Ok,
-        ListMissing, // RequiredFiles.txt does not exist
-        CannotOpen,  // the file exists but cannot be opened
-        CannotRead,  // a read failed
-        FileMissing  // a listed name was not found (missingName)
+        ListMissing,  // RequiredFiles.txt does not exist
+        CannotOpen,   // the list or version file exists but cannot be opened
+        CannotRead,   // a read of the list or version file failed
+        LineTooLong,  // a line of the list, or the version line, is longer than kMaxLineLength
+        TooManyLines, // the list has more than kMaxListLines lines
+        FileMissing,  // a listed name was not found (name)
+        FileIsFolder, // a listed name is a folder (name)
+        FileNotAFile, // a listed name is a device, a pipe or the like (name)
+        FileCannotBeOpened, // a listed file cannot be opened for reading (name)
+        FileCannotBeRead    // reading a listed file failed (name)
     };
 
     CPackageFiles(IFileSystem& files, IOperator& op);
 
-    // Checks that RequiredFiles.txt and every name it lists exist; tells the operator why not.
+    // Checks that RequiredFiles.txt exists and that every name it lists is a regular file that
+    // can be opened and read; tells the operator which and why not.
     bool CheckRequiredFiles();
 
     // Reads the first line of UpgradeVersionNumber.txt, verbatim; tells the operator on failure.
     bool ReadPackageVersion(std::string& version);
 
     // The same checks without telling anyone, for callers and tests that judge the outcome.
-    Status FindMissingFile(std::string& missingName);
+    // name receives the listed name that failed.
+    Status CheckList(std::string& name);
     Status ReadVersion(std::string& version);
 
 private:
+    Status CheckListedFile(const std::string& name);
     void ShowFailure(const std::string& text, const char* kind);
 
     IFileSystem& m_files;

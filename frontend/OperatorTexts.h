@@ -40,6 +40,10 @@ inline constexpr char kConfirmCancelTitle[] = "Corvane upgrade utility - user re
 inline constexpr char kEnterAddress[] =
     "Please enter the IP address of your Corvane, then click OK.";
 inline constexpr char kEnterAddressTitle[] = "Corvane upgrade utility - Enter IP address";
+// Shown with the same title when the text entered is no IPv4 address.
+inline constexpr char kNeedIpv4Address[] =
+    "The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, such as "
+    "192.168.42.253. Please enter the IP address of your Corvane, then click OK.";
 
 inline constexpr char kMissingName[] = "You must enter a username.";
 inline constexpr char kMissingNameTitle[] = "Corvane login - Missing username";

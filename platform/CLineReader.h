@@ -12,7 +12,7 @@
 class CLineReader : public ITextFile
 {
 public:
-    ReadResult ReadLine(std::string& line) override;
+    ReadResult ReadLine(std::string& line, std::size_t maxLength) override;
 
 protected:
     CLineReader();

@@ -16,7 +16,8 @@ public:
     // The framework-style application box: warning icon, OK, the program file's base name as title.
     virtual void ShowApplicationMessage(const std::string& text) = 0;
 
-    // The address dialog. True on OK, with the text exactly as typed (never empty).
+    // The address dialog. True on OK, with the text exactly as typed: never empty, and an IPv4
+    // address of four decimal numbers (the dialog asks again for anything else).
     virtual bool AskAddress(std::string& address) = 0;
 
     // The login dialog. True on OK, with the name (never empty) and the password as typed,

@@ -1,5 +1,7 @@
 #include "terminal/CInstanceLock.h"
 
+#include "link/CDottedAddress.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,31 +14,6 @@
 namespace
 {
 const char kCommonName[] = "corvane-upgrade.lock";
-
-bool IsOctet(const std::string& part, unsigned& value)
-{
-    if (part.empty() || part.size() > 3 ||
-        part.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = static_cast<unsigned>(std::stoul(part));
-    return value <= 255;
-}
-
-bool DottedDecimal(const std::string& address, std::string& plain)
-{
-    std::string rest = address + ".";
-    plain.clear();
-    for (int index = 0; index < 4; ++index)
-    {
-        const std::size_t dot = rest.find('.');
-        unsigned value = 0;
-        if (dot == std::string::npos || !IsOctet(rest.substr(0, dot), value))
-            return false;
-        plain += (index > 0 ? "." : "") + std::to_string(value);
-        rest.erase(0, dot + 1);
-    }
-    return rest.empty();
-}
 
 std::string Why(const char* what, const std::string& path)
 {
@@ -54,7 +31,7 @@ CInstanceLock::~CInstanceLock()
 std::string CInstanceLock::ApplianceKey(const std::string& address)
 {
     std::string plain;
-    if (DottedDecimal(address, plain))
+    if (CDottedAddress::Normalise(address, plain))
         return plain;
     std::string hex = "x";
     for (const char ch : address)

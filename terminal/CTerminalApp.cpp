@@ -5,6 +5,7 @@
 #include "frontend/CPrintableText.h"
 #include "frontend/CProgressModel.h"
 #include "frontend/OperatorTexts.h"
+#include "link/CDottedAddress.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/UpgradeMessages.h"
 #include "terminal/CPasswordFile.h"
@@ -71,7 +72,7 @@ CTerminalApp::ExitStatus CTerminalApp::Run()
 
 CTerminalApp::ExitStatus CTerminalApp::RunChecked()
 {
-    if (!CheckSingleInstance() || !CheckUnattended() || !TakeGivenAnswers())
+    if (!CheckSingleInstance() || !CheckGivenAddress() || !CheckUnattended() || !TakeGivenAnswers())
         return kNotStarted;
     m_pRecord = std::make_unique<CRunRecord>(
         CRunRecord::Options{m_options.json, m_options.log.value_or(std::string())}, m_szVersion);
@@ -111,6 +112,18 @@ bool CTerminalApp::CheckUnattended()
     if (missing.empty())
         return true;
     Complain("there is no terminal on standard input to answer the questions: give " + missing);
+    return false;
+}
+
+// The address dialog refuses a text that is no IPv4 address; given on the command line, it ends
+// the program before anything is sent.
+bool CTerminalApp::CheckGivenAddress()
+{
+    std::string dotted;
+    if (!m_options.address || CDottedAddress::Normalise(*m_options.address, dotted))
+        return true;
+    Complain("--address needs an IPv4 address, four numbers from 0 to 255 separated by dots: '" +
+             CPrintableText::From(*m_options.address) + "' is none");
     return false;
 }
 

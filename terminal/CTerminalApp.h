@@ -41,6 +41,7 @@ public:
 private:
     ExitStatus RunChecked();
     ExitStatus RunRecorded();
+    bool CheckGivenAddress();
     bool TakeGivenAnswers();
     bool CheckUnattended();
     bool CheckSingleInstance();

@@ -2,6 +2,7 @@
 
 #include "frontend/CPrintableText.h"
 #include "frontend/OperatorTexts.h"
+#include "link/CDottedAddress.h"
 #include "platform/MessageBoxStyle.h"
 
 namespace
@@ -24,6 +25,12 @@ std::string Printable(const std::string& text)
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         shown += CPrintableText::From(std::string_view(text).substr(start, end - start)) + "\n";
     return shown + CPrintableText::From(std::string_view(text).substr(start));
+}
+
+bool IsIpv4Address(const std::string& text)
+{
+    std::string dotted;
+    return CDottedAddress::Normalise(text, dotted);
 }
 } // namespace
 
@@ -69,11 +76,12 @@ bool CTerminalOperator::AskAddress(std::string& address)
         switch (m_dialog.AskText("IP address: ", address, true))
         {
         case ReadResult::Line:
-            if (!address.empty())
+            if (!address.empty() && IsIpv4Address(address))
                 return true;
             if (!m_console.MayAskAgain(asked + 1))
                 return false;
-            m_dialog.ShowMessage(texts::kEnterAddress, texts::kEnterAddressTitle, box::kOk);
+            m_dialog.ShowMessage(address.empty() ? texts::kEnterAddress : texts::kNeedIpv4Address,
+                                 texts::kEnterAddressTitle, box::kOk);
             break;
         case ReadResult::Interrupted:
             if (ConfirmAddressCancel())

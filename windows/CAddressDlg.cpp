@@ -1,6 +1,7 @@
 #include "windows/CAddressDlg.h"
 
 #include "frontend/OperatorTexts.h"
+#include "link/CDottedAddress.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
 
@@ -17,6 +18,12 @@ void CAddressDlg::OnOK()
     if (m_strAddress.empty())
     {
         ShowBox(texts::kEnterAddress, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
+        return;
+    }
+    std::string dotted;
+    if (!CDottedAddress::Normalise(m_strAddress, dotted))
+    {
+        ShowBox(texts::kNeedIpv4Address, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
         return;
     }
     CDialogBase::OnOK();

@@ -1,8 +1,9 @@
 #include "platform/posix/CCurlInternetFtpConnection.h"
 
+#include "platform/posix/CUploadFile.h"
+
 #include <curl/curl.h>
 
-#include <cstdio>
 #include <utility>
 
 namespace
@@ -10,10 +11,13 @@ namespace
 // Every wait is bounded: connecting, each server answer, the data connection, a stalled transfer.
 constexpr long kMsPerSecond = 1000;
 
-struct FileCloser
+// Hands libcurl the file's bytes; a failed read aborts the transfer rather than ending it as
+// if the file were whole.
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* data)
 {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+    const long got = static_cast<CUploadFile*>(data)->Read(buffer, size * count);
+    return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
+}
 
 // The caller's progress callback, told each time more of the upload has gone out.
 struct UploadProgress
@@ -101,14 +105,16 @@ bool CCurlInternetFtpConnection::PutFile(const std::string& localName,
 {
     if (!m_curl)
         return false;
-    const std::string path = m_endpoint.localFolder + "/" + localName;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    // The local file first: one that is no regular file puts no command on the wire.
+    CUploadFile file;
+    if (!file.Open(m_endpoint.localFolder + "/" + localName))
         return false;
     CURL* curl = m_curl.get();
     curl_easy_setopt(curl, CURLOPT_URL, UrlOf(remoteName).c_str());
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.Size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
     UploadProgress progress{onProgress};
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportUploadProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
@@ -117,8 +123,10 @@ bool CCurlInternetFtpConnection::PutFile(const std::string& localName,
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t{-1});
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
-    return result == CURLE_OK;
+    return result == CURLE_OK && file.IsComplete();
 }
 
 void CCurlInternetFtpConnection::Close()

@@ -6,7 +6,11 @@ std::unique_ptr<CWin32TextFile> CWin32TextFile::Open(const std::string& name)
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    return std::unique_ptr<CWin32TextFile>(new CWin32TextFile(file));
+    std::unique_ptr<CWin32TextFile> text(new CWin32TextFile(file));
+    // A device or a pipe could hand out bytes without end or none at all.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return nullptr;
+    return text;
 }
 
 CWin32TextFile::CWin32TextFile(HANDLE file) : m_file(file) {}

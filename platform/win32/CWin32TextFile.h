@@ -11,7 +11,7 @@
 class CWin32TextFile : public CLineReader
 {
 public:
-    // Null when the file cannot be opened.
+    // Null when the file cannot be opened or is no file on a disk (a device, a pipe).
     static std::unique_ptr<CWin32TextFile> Open(const std::string& name);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "platform/win32/CScopedHandle.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr DWORD_PTR kContext = 1;
@@ -9,24 +11,36 @@ constexpr DWORD_PTR kContext = 1;
 // second still shows progress well within the stall limit.
 constexpr DWORD kPieceSize = 8192;
 
-// Copies the whole local file to the open upload; false on a read or write failure.
-bool SendFile(HANDLE file, HINTERNET upload, const std::function<void(std::int64_t)>& onProgress)
+// Copies exactly size bytes of the local file to the open upload; false on a read or write
+// failure, and when the file ends before its size, so that a short file never passes as whole.
+bool SendFile(HANDLE file, std::int64_t size, HINTERNET upload,
+              const std::function<void(std::int64_t)>& onProgress)
 {
     char piece[kPieceSize];
     std::int64_t sent = 0;
-    for (;;)
+    while (sent < size)
     {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::int64_t>(kPieceSize, size - sent));
         DWORD read = 0;
-        if (!ReadFile(file, piece, sizeof piece, &read, nullptr))
+        if (!ReadFile(file, piece, wanted, &read, nullptr) || read == 0)
             return false;
-        if (read == 0)
-            return true;
         DWORD written = 0;
         if (!InternetWriteFile(upload, piece, read, &written) || written != read)
             return false;
         sent += written;
         onProgress(sent);
     }
+    return true;
+}
+
+// The size of an open local file on a disk; false for a device or a pipe, which has none.
+bool SizeOfDiskFile(HANDLE file, std::int64_t& size)
+{
+    LARGE_INTEGER length;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length))
+        return false;
+    size = length.QuadPart;
+    return true;
 }
 
 // Whether the server's last reply on this thread's WinInet refuses the upload (4xx or 5xx). WinInet
@@ -53,13 +67,14 @@ bool CWinInetFtpConnection::PutFile(const std::string& localName, const std::str
     // The local file first: a file that cannot be read puts no command on the wire.
     const CKernelHandle file(CreateFileA(localName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
+    std::int64_t size = 0;
+    if (!file.IsValid() || !SizeOfDiskFile(file.Get(), size))
         return false;
     // The same commands and bytes as FtpPutFile (TYPE I, PORT, STOR, the data), but the data
     // goes through our hands, so its progress can be seen.
     CWinInetHandle upload(FtpOpenFileA(m_connection.Get(), remoteName.c_str(), GENERIC_WRITE,
                                        FTP_TRANSFER_TYPE_BINARY, kContext));
-    if (!upload || !SendFile(file.Get(), upload.Get(), onProgress))
+    if (!upload || !SendFile(file.Get(), size, upload.Get(), onProgress))
         return false;
     // Closing the upload ends the data connection and reads the server's verdict on it, which
     // the close itself does not report: a refusing verdict fails the upload.

@@ -20,6 +20,7 @@ using namespace link_test;
 
 const char kCannotConnect[] = "Cannot establish a connection to the Corvane. Check the cables and "
                               "try running the Corvane upgrade utility again.";
+const char kNotIpv4Title[] = "Corvane upgrade utility - Not an IPv4 address";
 
 class LocatePhaseTest : public ::testing::Test
 {
@@ -141,14 +142,51 @@ TEST_F(LocatePhaseTest, ATypedAddressTooLongForTheBufferIsRefusedNotCut)
     EXPECT_EQ(Address(), "192.168.42.253");
 }
 
-TEST_F(LocatePhaseTest, ATypedAddressThatJustFitsIsTriedWhole)
+// A text that fits the buffer but is no IPv4 address is refused before anything is sent; it
+// used to be tried whole and end with the connection box.
+TEST_F(LocatePhaseTest, ATypedAddressThatFitsButIsNoIpv4AddressIsRefused)
 {
     const std::string longest(CUpgrader::kAddressCapacity - 1, '1');
     op.AnswerAddress(longest);
     EXPECT_EQ(Locate(), nullptr);
-    EXPECT_EQ(Address(), longest);
+    EXPECT_EQ(Address(), "192.168.42.253");
     ASSERT_EQ(op.Boxes().size(), 1u);
-    EXPECT_EQ(op.Boxes()[0].text, kCannotConnect);
+    EXPECT_EQ(op.Boxes()[0].title, kNotIpv4Title);
+}
+
+TEST_F(LocatePhaseTest, TypedNumbersWithLeadingZerosAreDecimal)
+{
+    // As octal, 042 would be 34: another host, which would get the name and the password.
+    auto sim = Start("presence = none\n", "app2");
+    AnswerLogin();
+    op.AnswerAddress(std::string("192.168.042.252"));
+    auto session = Locate();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(Address(), "192.168.42.252");
+    EXPECT_EQ(ShownKinds(op), (std::vector<std::string>{"address", "login"}));
+    EXPECT_EQ(CommandTexts(*sim, "login"), std::vector<std::string>{"accepted"});
+}
+
+TEST_F(LocatePhaseTest, ATypedTextThatIsNoIpv4AddressIsRefusedBeforeAnythingIsSent)
+{
+    auto sim = Start("presence = none\n", "app2");
+    for (const char* typed : {"::1", "corvane.local", "192.168.42.252.1", "192.168.42.256"})
+    {
+        SCOPED_TRACE(typed);
+        CScriptedOperator asked;
+        asked.AnswerAddress(std::string(typed));
+        CUpgrader run{
+            CUpgraderPorts{clock, notifier, asked, files, internet, processes, registry, cancel}};
+        EXPECT_EQ(CLocatePhase(run).Run(), nullptr);
+        EXPECT_EQ(ShownKinds(asked), (std::vector<std::string>{"address", "box"}));
+        ASSERT_EQ(asked.Boxes().size(), 1u);
+        EXPECT_EQ(asked.Boxes()[0].title, kNotIpv4Title);
+        EXPECT_EQ(asked.Boxes()[0].text, "The address entered is not an IPv4 address. Check the "
+                                         "address and try running the Corvane upgrade utility "
+                                         "again.");
+        EXPECT_EQ(std::string(run.m_szAddress), "192.168.42.253");
+    }
+    EXPECT_TRUE(sim->Records("cmd", "connect").empty());
 }
 TEST_F(LocatePhaseTest, AGivenAddressIsTakenAsTypedWithoutAnySearch)
 {

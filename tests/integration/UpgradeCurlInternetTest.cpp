@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,5 +234,107 @@ TEST_F(CurlInternetTest, AClosedConnectionPutsNothing)
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
     connection->Close();
     EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
+}
+
+// A local file that is not a whole regular file: the put fails, and a file refused as it is
+// opened puts no STOR on the wire.
+struct HostileUpload
+{
+    const char* name;
+    std::string (*arrange)(const fs::path& file); // why the case cannot run here, or nothing
+    bool storeSent;
+};
+
+std::string LinkTo(const fs::path& file, const char* target)
+{
+    if (access(target, F_OK) != 0)
+        return std::string(target) + " is not on this machine";
+    std::error_code error;
+    fs::create_symlink(target, file, error);
+    return error ? "cannot make the link" : std::string();
+}
+
+class CurlHostileUploadTest : public CurlInternetTest,
+                              public ::testing::WithParamInterface<HostileUpload>
+{
+};
+
+TEST_P(CurlHostileUploadTest, FailsThePut)
+{
+    StartServer();
+    const std::string skip = GetParam().arrange(m_folder / "local" / "corvane.sys");
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    auto session = Session(m_server->Port());
+    auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), GetParam().storeSent ? 1 : 0)
+        << ReadWhole(LogPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CurlHostileUploadTest,
+    ::testing::Values(
+        HostileUpload{"Folder",
+                      [](const fs::path& file)
+                      { return fs::create_directory(file) ? std::string() : "mkdir"; },
+                      false},
+        // A pipe would hold the put waiting for a writer, and then send what it was given.
+        HostileUpload{"Pipe",
+                      [](const fs::path& file)
+                      { return mkfifo(file.c_str(), 0644) == 0 ? std::string() : "mkfifo"; },
+                      false},
+        HostileUpload{"Device", [](const fs::path& file) { return LinkTo(file, "/dev/zero"); },
+                      false},
+        // A write-only kernel attribute: a regular file that no one may open for reading.
+        HostileUpload{"OpenRefused",
+                      [](const fs::path& file) { return LinkTo(file, "/sys/bus/pci/rescan"); },
+                      false},
+        // A kernel attribute of 4096 bytes whose read fails: the data connection is already open.
+        HostileUpload{"ReadFails",
+                      [](const fs::path& file) { return LinkTo(file, "/sys/class/net/lo/speed"); },
+                      true}),
+    [](const ::testing::TestParamInfo<HostileUpload>& info)
+    { return std::string(info.param.name); });
+
+TEST_F(CurlInternetTest, AFileThatShrinksDuringThePutFailsIt)
+{
+    StartServer();
+    const fs::path local = m_folder / "local" / "corvane.sys";
+    WriteWhole(local, BinaryPattern(8 << 20));
+    auto session = Session(m_server->Port());
+    auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
+    // Once the data moves, the file loses all but its first bytes, as a file being overwritten
+    // or on a medium that goes away would.
+    bool cut = false;
+    const auto cutShort = [&](std::int64_t)
+    {
+        if (!cut)
+            fs::resize_file(local, 1000);
+        cut = true;
+    };
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", cutShort));
+    EXPECT_TRUE(cut);
+}
+
+TEST_F(CurlInternetTest, AFileThatGrowsDuringThePutSendsItsSizeAtTheStart)
+{
+    StartServer();
+    const fs::path local = m_folder / "local" / "corvane.sys";
+    const std::string image = BinaryPattern(4 << 20);
+    WriteWhole(local, image);
+    auto session = Session(m_server->Port());
+    auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
+    bool grown = false;
+    const auto grow = [&](std::int64_t)
+    {
+        if (!grown)
+            std::ofstream(local, std::ios::binary | std::ios::app) << std::string(100000, 'g');
+        grown = true;
+    };
+    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", grow));
+    EXPECT_TRUE(grown);
+    EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
 }
 } // namespace

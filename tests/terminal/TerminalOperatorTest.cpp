@@ -103,17 +103,23 @@ std::string Box(const std::string& title, const std::string& text)
 }
 } // namespace
 
-TEST_F(TerminalOperatorTest, AddressIsTakenExactlyAsTypedAfterTheReminderForAnEmptyOne)
+// A host name used to be taken as well; now only an IPv4 address ends the question.
+TEST_F(TerminalOperatorTest, AddressIsTakenExactlyAsTypedAfterTheRemindersForAnEmptyOneAndANonIpv4)
 {
-    Type("\n  host.example \n");
+    Type("\n  host.example \n::1\n192.168.42.256\n 192.168.042.243 \n");
     std::string address;
     EXPECT_TRUE(m_operator->AskAddress(address));
-    EXPECT_EQ(address, "  host.example ");
+    EXPECT_EQ(address, " 192.168.042.243 ");
     const std::string shown = Shown();
     EXPECT_NE(shown.find("[Corvane Upgrade Utility - Get IP Address]\nThe upgrade utility could "
                          "not locate your Corvane. Please enter the IP address and click OK.\n"),
               std::string::npos);
     EXPECT_NE(shown.find(Box(texts::kEnterAddressTitle, texts::kEnterAddress)), std::string::npos);
+    const std::string needIpv4 = Box(texts::kEnterAddressTitle, texts::kNeedIpv4Address);
+    std::size_t reminders = 0;
+    for (auto at = shown.find(needIpv4); at != std::string::npos; at = shown.find(needIpv4, at + 1))
+        ++reminders;
+    EXPECT_EQ(reminders, 3u);
 }
 
 TEST_F(TerminalOperatorTest, CtrlCAtTheAddressAsksAndNoKeepsAsking)

@@ -20,6 +20,21 @@ RUNTIME = tempfile.TemporaryDirectory(prefix="corvane-terminal-runtime.")
 os.environ["XDG_RUNTIME_DIR"] = RUNTIME.name
 PREFIX = "Corvane upgrade utility - "
 CANNOT_OPEN = PREFIX + "Cannot open file"
+CANNOT_READ = PREFIX + "Cannot read file"
+COPY_AGAIN = " The file may be corrupted. Copy the upgrade package again and run the Corvane " \
+    "upgrade utility again."
+CANNOT_OPEN_LIST = ("\n[%s]\nCannot open the file that contains the list of required files. The "
+                    "file may be missing or corrupted. Restart your computer and run the Corvane "
+                    "upgrade utility again.\n" % CANNOT_OPEN)
+LIST_LINE_TOO_LONG = ("\n[%s]\nA line of the file that contains the list of required files is "
+                      "longer than 512 characters.%s\n" % (CANNOT_READ, COPY_AGAIN))
+# What a file of the package folder is besides a text: a folder, a pipe, a link to a path.
+FOLDER = ("folder",)
+PIPE = ("pipe",)
+
+
+def link(target):
+    return ("link", target)
 INTRO = ("\n[Corvane Upgrade Utility]\nThis utility will upgrade your Corvane software to "
          "version %s.\n")
 QUESTION = "OK or Cancel? [OK] "
@@ -29,6 +44,15 @@ def missing(name):
     return "\n[%s]\nA required file named %s is missing.\n" % (CANNOT_OPEN, name)
 
 
+def refused(name, problem, title=CANNOT_OPEN):
+    return "\n[%s]\nA required file named %s %s\n" % (title, name, problem)
+
+
+NOT_READABLE = ("cannot be read. The file or its disk may be damaged. Copy the upgrade package "
+                "again and run the Corvane upgrade utility again.")
+IMAGE_LISTED = {"RequiredFiles.txt": "corvane.sys\r\n", "UpgradeVersionNumber.txt": "4.3.0\n"}
+
+
 # (files of the package folder, answers typed, exit status, what is printed); None for the
 # answers: the end of the input (Ctrl-D).
 CASES = {
@@ -36,8 +60,50 @@ CASES = {
     "a listed file is missing": (
         {"RequiredFiles.txt": "corvane.sys\r\ncui.tar\r\n", "corvane.sys": ""}, "", 2,
         missing("cui.tar")),
+    # A blank line between two names is the missing empty name; blank lines after the last name
+    # are skipped (they used to be reported as well).
     "a blank line is a missing empty name": (
-        {"RequiredFiles.txt": "corvane.sys\n\n", "corvane.sys": ""}, "", 2, missing("")),
+        {"RequiredFiles.txt": "corvane.sys\n\ncui.tar\n", "corvane.sys": ""}, "", 2, missing("")),
+    "trailing blank lines are skipped": (
+        {"RequiredFiles.txt": "corvane.sys\r\n\r\n\n", "corvane.sys": "image",
+         "UpgradeVersionNumber.txt": "4.3.0\n"}, "c\n", 1, INTRO % "4.3.0"),
+    # Hostile package files: each ends before the run with its message and status 2.
+    "the image is a folder": (
+        dict(IMAGE_LISTED, **{"corvane.sys": FOLDER}), "", 2,
+        refused("corvane.sys", "is a folder, not a file.")),
+    "the image is a pipe": (
+        dict(IMAGE_LISTED, **{"corvane.sys": PIPE}), "", 2,
+        refused("corvane.sys", "is not an ordinary file.")),
+    "the image is a device": (
+        dict(IMAGE_LISTED, **{"corvane.sys": link("/dev/zero")}), "", 2,
+        refused("corvane.sys", "is not an ordinary file.")),
+    "the image is a dangling link": (
+        dict(IMAGE_LISTED, **{"corvane.sys": link("/nonexistent/corvane.sys")}), "", 2,
+        missing("corvane.sys")),
+    "the image cannot be read": (
+        dict(IMAGE_LISTED, **{"corvane.sys": link("/proc/self/mem")}), "", 2,
+        refused("corvane.sys", NOT_READABLE, CANNOT_READ)),
+    "the image fails after its first bytes": (
+        dict(IMAGE_LISTED, **{"corvane.sys": link("/sys/class/net/lo/speed")}), "", 2,
+        refused("corvane.sys", NOT_READABLE, CANNOT_READ)),
+    "the list never ends": (
+        {"RequiredFiles.txt": link("/dev/zero"), "UpgradeVersionNumber.txt": "4.3.0\n"}, "", 2,
+        CANNOT_OPEN_LIST),
+    "the list is a pipe": (
+        {"RequiredFiles.txt": PIPE, "UpgradeVersionNumber.txt": "4.3.0\n"}, "", 2,
+        CANNOT_OPEN_LIST),
+    "a line of 50 MB": (
+        {"RequiredFiles.txt": "x" * (50 << 20), "UpgradeVersionNumber.txt": "4.3.0\n"}, "", 2,
+        LIST_LINE_TOO_LONG),
+    "a list of 1001 lines": (
+        {"RequiredFiles.txt": "corvane.sys\n" * 1001, "corvane.sys": "image",
+         "UpgradeVersionNumber.txt": "4.3.0\n"}, "", 2,
+        "\n[%s]\nThe file that contains the list of required files has more than 1000 lines.%s\n"
+        % (CANNOT_READ, COPY_AGAIN)),
+    "a version line of 10 MB": (
+        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4" * (10 << 20)}, "", 2,
+        "\n[%s]\nThe first line of the upgrade version number file is longer than 512 "
+        "characters.%s\n" % (CANNOT_READ, COPY_AGAIN)),
     "the listed file is reported before the version file": (
         {"RequiredFiles.txt": "gone\n"}, "", 2, missing("gone")),
     "no version file": (
@@ -56,13 +122,24 @@ CASES = {
 }
 
 
+def make_entry(path, content):
+    if content == FOLDER:
+        os.mkdir(path)
+    elif content == PIPE:
+        os.mkfifo(path)
+    elif isinstance(content, tuple):
+        os.symlink(content[1], path)
+    else:
+        with open(path, "w", newline="") as stream:
+            stream.write(content)
+
+
 class StartupTest(unittest.TestCase):
     def package(self, files):
         folder = tempfile.TemporaryDirectory(prefix="corvane-terminal-start.")
         self.addCleanup(folder.cleanup)
-        for name, text in files.items():
-            with open(os.path.join(folder.name, name), "w", newline="") as stream:
-                stream.write(text)
+        for name, content in files.items():
+            make_entry(os.path.join(folder.name, name), content)
         return folder.name
 
     def run_in(self, files, answers, arguments=(), **options):
@@ -112,6 +189,9 @@ class StartupTest(unittest.TestCase):
                 (["--", "--help"], 2, "stderr", "corvane-upgrade: unexpected argument '--help'\n"),
                 (["--log"], 2, "stderr", "corvane-upgrade: option '--log' needs a value\n"),
                 (["--fast"], 2, "stderr", "corvane-upgrade: unknown option '--fast'\n"),
+                (["--address", "corvane.local"], 2, "stderr",
+                 "corvane-upgrade: --address needs an IPv4 address, four numbers from 0 to 255 "
+                 "separated by dots: 'corvane.local' is none\n"),
                 (["--help", "x"], 2, "stderr", "unexpected argument 'x'")):
             with self.subTest(arguments):
                 result = self.run_in({}, "", arguments)

@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import pexpect
@@ -37,6 +38,9 @@ CANCEL_TITLE = "[Corvane upgrade utility - user requested cancel]"
 CANCEL_TEXT = ("Canceling may result in the Corvane becoming unusable. Are you sure you want to "
                "cancel the upgrade of this Corvane?")
 COPYING_IMAGE = "Copying file corvane.sys to Corvane"
+PUT_FAILED = "Cannot put the file. Try running the Corvane upgrade utility again."
+NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
+             "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
 LIMIT_S = 120
 
 
@@ -272,6 +276,78 @@ class TerminalUpgradeTest(unittest.TestCase):
                                capture_output=True, check=True).stdout
         self.assertIn("%s via %s dev eth0" % (sim.address, gateway), route)
         self.check_full_run_received(sim)
+
+    def test_hostile_package_sends_nothing(self):
+        sim = self.start_simulator()
+        image = os.path.join(self.package, "corvane.sys")
+        listing = os.path.join(self.package, "RequiredFiles.txt")
+        # (what is done to the package, what the operator is told); each run would go on to
+        # the upgrade at once if its package passed.
+        cases = [
+            (lambda: (os.remove(image), os.mkdir(image)),
+             "A required file named corvane.sys is a folder, not a file."),
+            (lambda: (os.rmdir(image), os.symlink("/proc/self/mem", image)),
+             "A required file named corvane.sys cannot be read."),
+            (lambda: (os.remove(listing), os.symlink("/dev/zero", listing)),
+             "Cannot open the file that contains the list of required files."),
+            (lambda: (os.remove(listing), open(listing, "w").write("x" * (50 << 20))),
+             "A line of the file that contains the list of required files is longer than 512 "
+             "characters."),
+        ]
+        for spoil, told in cases:
+            spoil()
+            result = subprocess.run([PROGRAM], cwd=self.package, input="\nadmin\ncorvane\n\n",
+                                    text=True, capture_output=True, timeout=30)
+            self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
+            self.assertIn(told, result.stdout)
+        time.sleep(1)
+        self.assertEqual(sim.records("udp"), [])
+        self.assertEqual(sim.records("cmd"), [])
+        self.assertEqual(sim.records("ftp"), [])
+
+    def test_typed_address_is_read_as_decimal(self):
+        # Nothing answers discovery or at the factory address: the operator types the address.
+        us.make_package(self.package, NEW, self.image_bytes, 120000)
+        sim = us.Simulator("presence = none\n", appliance="app2", time_scale=TIME_SCALE)
+        self.addCleanup(sim.close)
+        # A name and ::1 are refused at once and asked again; as octal, 042 would be 34.
+        answers = "\nhost.example\n::1\n192.168.042.252\nadmin\ncorvane\nc\n"
+        result = subprocess.run([PROGRAM], cwd=self.package, input=answers, text=True,
+                                capture_output=True, timeout=LIMIT_S)
+        self.assertEqual(result.returncode, 1, result.stdout[-2000:] + result.stderr)
+        need_ipv4 = box("Enter IP address", NEED_IPV4)
+        self.assertEqual(result.stdout.count(need_ipv4), 2, result.stdout[-2000:])
+        self.assertIn(CONFIRM_QUESTION, result.stdout)
+        # The login before the restart and the one after it, both at 192.168.42.252.
+        self.assertEqual([us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")],
+                         [b"admin\n"] * 2)
+        self.assertEqual(sim.records("ftp"), [])
+
+    def run_with_spoiled_image(self, spoil_at, spoil):
+        """The image passes the package check and is spoiled once spoil_at shows: the put
+        fails with its box and nothing follows it, neither settings nor a second restart."""
+        sim = self.start_simulator()
+        run = TerminalRun(self.package)
+        image = os.path.join(self.package, "corvane.sys")
+        status, output = run.answer_until_end([(re.escape(spoil_at), lambda: spoil(image))])
+        self.assertEqual(status, 1, output[-2000:])
+        self.assertIn(box("Internal error", PUT_FAILED), ANSI.sub("", output))
+        sent = [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "command")]
+        self.assertNotIn(b"wdb general\n", sent)
+        self.assertEqual(sent.count(b"reboot\n"), 1, sent)
+        self.assertEqual([r["text"] for r in sim.records("ftp", "command")
+                          if r["text"].startswith("STOR")], ["STOR corvane.sys\r\n"])
+
+    def test_image_that_fails_to_read_fails_the_put(self):
+        def fail_reads(image):
+            os.remove(image)
+            os.symlink("/sys/class/net/lo/speed", image)
+        self.run_with_spoiled_image("Finding Corvane", fail_reads)
+
+    def test_image_that_shrinks_during_the_copy_fails_the_put(self):
+        self.image_bytes = 600000
+        self.lift = us.shape_desk_link(1000)
+        self.run_with_spoiled_image(COPYING_IMAGE, lambda image: os.truncate(image, 1000))
 
 
 if __name__ == "__main__":

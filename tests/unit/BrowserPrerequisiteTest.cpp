@@ -34,6 +34,11 @@ public:
         uses.push_back("Exists " + name);
         return false;
     }
+    FileCheck CheckFile(const std::string& name) override
+    {
+        uses.push_back("CheckFile " + name);
+        return FileCheck::Missing;
+    }
     bool GetSize(const std::string& name, std::int32_t&) override
     {
         uses.push_back("GetSize " + name);

@@ -1,8 +1,14 @@
 #include "PackageFilesFixture.h"
 #include "engine/CPackageFiles.h"
+#include "platform/CLineReader.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/posix/CPosixFileSystem.h"
 #include "platform/posix/CScriptedOperator.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -39,12 +45,16 @@ std::string Repeated(const std::string& text, int times)
     return repeated;
 }
 
+std::string MissingBox(const std::string& name)
+{
+    return std::string(kOpenTitle) + "|A required file named " + name + " is missing.";
+}
+
 struct ListCase
 {
     const char* name;
     std::string list;
-    bool passes;
-    std::string missing; // the name the box reports when the check fails
+    std::string box; // "title|text" of the box when the check fails; empty when it passes
 };
 
 class RequiredFilesTest : public PackageFilesTest, public ::testing::WithParamInterface<ListCase>
@@ -57,43 +67,73 @@ TEST_P(RequiredFilesTest, ChecksEveryListedName)
     Write("cui.tar", "archive");
     MakeFolder("docs");
     Write("RequiredFiles.txt", GetParam().list);
-    EXPECT_EQ(Check(), GetParam().passes);
-    if (GetParam().passes)
+    EXPECT_EQ(Check(), GetParam().box.empty());
+    if (GetParam().box.empty())
         EXPECT_TRUE(op.Boxes().empty());
     else
-        EXPECT_EQ(OnlyBox(), std::string(kOpenTitle) + "|A required file named " +
-                                 GetParam().missing + " is missing.");
+        EXPECT_EQ(OnlyBox(), GetParam().box);
 }
+
+const std::string kLongest(CPackageFiles::kMaxLineLength, 'n');
+const std::string kLineTooLong =
+    std::string(kReadTitle) +
+    "|A line of the file that contains the list of required files is longer than 512 "
+    "characters. The file may be corrupted. Copy the upgrade package again and run the Corvane "
+    "upgrade utility again.";
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RequiredFilesTest,
     ::testing::Values(
-        ListCase{"CrLf", "corvane.sys\r\ncui.tar\r\n", true, ""},
-        ListCase{"Lf", "corvane.sys\ncui.tar\n", true, ""},
-        ListCase{"LastLineWithoutEnd", "corvane.sys\r\ncui.tar", true, ""},
-        ListCase{"EmptyList", "", true, ""},
-        ListCase{"FolderAndPattern", "docs\r\n*.tar\r\n", true, ""},
-        ListCase{"MissingLastLineWithoutEnd", "corvane.sys\r\nabsent.bin", false, "absent.bin"},
-        ListCase{"OnlyFirstMissingReported", "one.bin\r\ntwo.bin\r\n", false, "one.bin"},
-        ListCase{"BlankLineIsAnEmptyName", "corvane.sys\r\n\r\ncui.tar\r\n", false, ""},
-        ListCase{"BlanksAreNotTrimmed", " corvane.sys\r\n", false, " corvane.sys"},
+        ListCase{"CrLf", "corvane.sys\r\ncui.tar\r\n", ""},
+        ListCase{"Lf", "corvane.sys\ncui.tar\n", ""},
+        ListCase{"LastLineWithoutEnd", "corvane.sys\r\ncui.tar", ""}, ListCase{"EmptyList", "", ""},
+        ListCase{"PatternMatchingAFile", "*.tar\r\n", ""},
+        // A folder is no file to send: it no longer passes as an existing name.
+        ListCase{"Folder", "corvane.sys\r\ndocs\r\n",
+                 std::string(kOpenTitle) + "|A required file named docs is a folder, not a file."},
+        ListCase{"PatternMatchingOnlyAFolder", "do*\r\n",
+                 std::string(kOpenTitle) + "|A required file named do* is a folder, not a file."},
+        ListCase{"MissingLastLineWithoutEnd", "corvane.sys\r\nabsent.bin",
+                 MissingBox("absent.bin")},
+        ListCase{"OnlyFirstMissingReported", "one.bin\r\ntwo.bin\r\n", MissingBox("one.bin")},
+        ListCase{"BlankLineIsAnEmptyName", "corvane.sys\r\n\r\ncui.tar\r\n", MissingBox("")},
+        ListCase{"LeadingBlankLineIsAnEmptyName", "\r\ncorvane.sys\r\n", MissingBox("")},
+        ListCase{"TrailingBlankLinesAreSkipped", "corvane.sys\r\ncui.tar\r\n\r\n\n\r\n", ""},
+        ListCase{"OnlyBlankLines", "\r\n\r\n", ""},
+        ListCase{"MissingBeforeTrailingBlankLine", "absent.bin\r\n\r\n", MissingBox("absent.bin")},
+        ListCase{"BlanksAreNotTrimmed", " corvane.sys\r\n", MissingBox(" corvane.sys")},
         // Ctrl-Z ends a text file: what follows it is never read.
-        ListCase{"CtrlZAfterTheLastLine", "corvane.sys\r\ncui.tar\r\n\x1A", true, ""},
-        ListCase{"CtrlZEndsTheLastLine", "corvane.sys\r\ncui.tar\x1A", true, ""},
+        ListCase{"CtrlZAfterTheLastLine", "corvane.sys\r\ncui.tar\r\n\x1A", ""},
+        ListCase{"CtrlZEndsTheLastLine", "corvane.sys\r\ncui.tar\x1A", ""},
         ListCase{"NothingAfterCtrlZ",
                  "corvane.sys\r\n\x1A"
                  "absent.bin\r\n",
-                 true, ""},
+                 ""},
         ListCase{"CtrlZPastTheFirstBuffer",
                  Repeated("corvane.sys\r\n", 400) + "\x1A"
                                                     "absent.bin",
-                 true, ""},
-        ListCase{"MissingBeforeCtrlZ", "absent.bin\x1A", false, "absent.bin"}),
+                 ""},
+        ListCase{"MissingBeforeCtrlZ", "absent.bin\x1A", MissingBox("absent.bin")},
+        // The bounds: a name of the longest length is still read and looked for.
+        ListCase{"LongestNameIsRead", kLongest + "\r\n", MissingBox(kLongest)},
+        ListCase{"LongestNameWithoutLineEnd", kLongest, MissingBox(kLongest)},
+        ListCase{"LineTooLong", kLongest + "x\r\n", kLineTooLong},
+        ListCase{"LineTooLongWithoutLineEnd", kLongest + "x", kLineTooLong},
+        ListCase{"LongLineAfterAMissingName", "absent.bin\r\n" + kLongest + "x",
+                 MissingBox("absent.bin")},
+        ListCase{"MostLines", Repeated("corvane.sys\r\n", 1000), ""},
+        ListCase{"TooManyLines", Repeated("corvane.sys\r\n", 1001),
+                 std::string(kReadTitle) +
+                     "|The file that contains the list of required files has more than 1000 "
+                     "lines. The file may be corrupted. Copy the upgrade package again and run "
+                     "the Corvane upgrade utility again."},
+        ListCase{"FiftyMegabyteLine", std::string(50 << 20, 'x'), kLineTooLong}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PackageFilesTest, BlankLineGivesTwoBlanksInARow)
+TEST_F(PackageFilesTest, BlankLineBeforeANameGivesTwoBlanksInARow)
 {
-    Write("RequiredFiles.txt", "\n");
+    Write("RequiredFiles.txt", "\ncorvane.sys\n");
+    Write("corvane.sys", "image");
     EXPECT_FALSE(Check());
     EXPECT_EQ(OnlyBox(), std::string(kOpenTitle) + "|A required file named  is missing.");
 }
@@ -165,7 +205,7 @@ TEST_F(PackageFilesTest, MissingVersionFileHasTheOpenBox)
 class CFailingFile : public ITextFile
 {
 public:
-    ReadResult ReadLine(std::string& line) override
+    ReadResult ReadLine(std::string& line, std::size_t) override
     {
         line.clear();
         return ReadResult::Error;
@@ -198,5 +238,180 @@ TEST_F(PackageFilesTest, ReadFailuresHaveTheReadBoxes)
     EXPECT_EQ(boxes[1].text, "Cannot read the upgrade version number file. The file may be missing "
                              "or corrupted. Restart your computer and run the Corvane upgrade "
                              "utility again.");
+}
+
+// A package file that is no sound regular file: what the check tells of corvane.sys. Some cases
+// need what only some machines offer; arrange returns why it cannot run there, or nothing.
+struct HostileCase
+{
+    const char* name;
+    std::string (*arrange)();
+    std::string listed; // the name in RequiredFiles.txt
+    std::string box;
+};
+
+std::string Link(const char* target)
+{
+    return symlink(target, "corvane.sys") == 0 ? std::string() : "cannot make the link";
+}
+
+std::string Unreachable(const char* path, const char* why)
+{
+    return access(path, F_OK) == 0 ? std::string() : why;
+}
+
+const char kCannotOpenImage[] =
+    "|A required file named corvane.sys cannot be opened. Make sure that you may read it, then "
+    "run the Corvane upgrade utility again.";
+const char kCannotReadImage[] =
+    "|A required file named corvane.sys cannot be read. The file or its disk may be damaged. "
+    "Copy the upgrade package again and run the Corvane upgrade utility again.";
+
+class HostileFileTest : public PackageFilesTest, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileFileTest, IsRefusedWithItsNameAndCause)
+{
+    Write("cui.tar", "archive");
+    const std::string skip = GetParam().arrange();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    Write("RequiredFiles.txt", "cui.tar\r\n" + GetParam().listed + "\r\n");
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(OnlyBox(), GetParam().box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileFileTest,
+    ::testing::Values(
+        HostileCase{"Folder",
+                    [] { return mkdir("corvane.sys", 0755) == 0 ? std::string() : "mkdir"; },
+                    "corvane.sys",
+                    std::string(kOpenTitle) +
+                        "|A required file named corvane.sys is a folder, not a file."},
+        // Opening a pipe for reading would wait for a writer: it must be refused unopened.
+        HostileCase{"Pipe",
+                    [] { return mkfifo("corvane.sys", 0644) == 0 ? std::string() : "mkfifo"; },
+                    "corvane.sys",
+                    std::string(kOpenTitle) +
+                        "|A required file named corvane.sys is not an ordinary file."},
+        HostileCase{"LinkToADevice", [] { return Link("/dev/zero"); }, "corvane.sys",
+                    std::string(kOpenTitle) +
+                        "|A required file named corvane.sys is not an ordinary file."},
+        HostileCase{"DanglingLink", [] { return Link("/nonexistent/corvane.sys"); }, "corvane.sys",
+                    MissingBox("corvane.sys")},
+        // A file of this process's memory: a regular file whose first read fails, even for root.
+        HostileCase{"ReadFails", [] { return Link("/proc/self/mem"); }, "corvane.sys",
+                    std::string(kReadTitle) + kCannotReadImage},
+        HostileCase{"PatternMatchingAFileThatFailsToRead", [] { return Link("/proc/self/mem"); },
+                    "corvane.*",
+                    std::string(kReadTitle) +
+                        "|A required file named corvane.* cannot be read. The file or its disk "
+                        "may be damaged. Copy the upgrade package again and run the Corvane "
+                        "upgrade utility again."},
+        // A write-only attribute of the kernel refuses to be opened for reading, even by root.
+        HostileCase{"OpenRefused",
+                    []
+                    {
+                        const std::string why = Unreachable(
+                            "/sys/bus/pci/rescan", "no write-only kernel attribute to link to");
+                        return why.empty() ? Link("/sys/bus/pci/rescan") : why;
+                    },
+                    "corvane.sys", std::string(kOpenTitle) + kCannotOpenImage},
+        HostileCase{"NoPermission",
+                    []
+                    {
+                        if (geteuid() == 0)
+                            return std::string("root reads any file whatever its permissions");
+                        std::ofstream("corvane.sys") << "image";
+                        return chmod("corvane.sys", 0) == 0 ? std::string() : "chmod";
+                    },
+                    "corvane.sys", std::string(kOpenTitle) + kCannotOpenImage}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackageFilesTest, PatternPassesWhenOneOfItsEntriesIsAReadableFile)
+{
+    MakeFolder("a.sys");
+    Write("b.sys", "image");
+    Write("RequiredFiles.txt", "*.sys\r\n");
+    EXPECT_TRUE(Check());
+    EXPECT_TRUE(op.Boxes().empty());
+}
+
+TEST_F(PackageFilesTest, ListFileThatNeverEndsIsRefusedAtOnce)
+{
+    for (const char* device : {"/dev/zero", "/dev/urandom"})
+    {
+        SCOPED_TRACE(device);
+        CScriptedOperator shown;
+        ASSERT_EQ(symlink(device, "RequiredFiles.txt"), 0);
+        EXPECT_FALSE(CPackageFiles(files, shown).CheckRequiredFiles());
+        ASSERT_EQ(shown.Boxes().size(), 1u);
+        EXPECT_EQ(shown.Boxes()[0].title, kOpenTitle);
+        EXPECT_EQ(shown.Boxes()[0].text,
+                  "Cannot open the file that contains the list of required files. The file may "
+                  "be missing or corrupted. Restart your computer and run the Corvane upgrade "
+                  "utility again.");
+        ASSERT_EQ(unlink("RequiredFiles.txt"), 0);
+    }
+}
+
+TEST_F(PackageFilesTest, ListThatIsAPipeIsRefusedWithoutWaitingForAWriter)
+{
+    ASSERT_EQ(mkfifo("RequiredFiles.txt", 0644), 0);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(OnlyBox(), std::string(kOpenTitle) +
+                             "|Cannot open the file that contains the list of required files. "
+                             "The file may be missing or corrupted. Restart your computer and run "
+                             "the Corvane upgrade utility again.");
+}
+
+TEST_F(PackageFilesTest, VersionLineBeyondTheBoundIsRefused)
+{
+    std::string version = "stale";
+    Write("UpgradeVersionNumber.txt", std::string(CPackageFiles::kMaxLineLength, 'v') + "\r\n");
+    EXPECT_TRUE(CPackageFiles(files, op).ReadPackageVersion(version));
+    EXPECT_EQ(version, std::string(CPackageFiles::kMaxLineLength, 'v'));
+    Write("UpgradeVersionNumber.txt", std::string(10 << 20, 'v'));
+    EXPECT_FALSE(CPackageFiles(files, op).ReadPackageVersion(version));
+    EXPECT_EQ(version, "");
+    EXPECT_EQ(OnlyBox(), std::string(kReadTitle) +
+                             "|The first line of the upgrade version number file is longer than "
+                             "512 characters. The file may be corrupted. Copy the upgrade package "
+                             "again and run the Corvane upgrade utility again.");
+}
+
+// A file without line ends, counting what is taken from it. It ends after 16 MB only so that a
+// reader without a bound fails this test instead of filling the memory.
+class CEndlessFile : public CLineReader
+{
+public:
+    std::size_t taken = 0;
+
+private:
+    static constexpr std::size_t kGivesOutAfter = 16 << 20;
+
+    long ReadBytes(char* buffer, std::size_t size) override
+    {
+        if (taken >= kGivesOutAfter)
+            return 0;
+        std::fill(buffer, buffer + size, 'x');
+        taken += size;
+        return static_cast<long>(size);
+    }
+};
+
+TEST(LineBoundTest, ReadingStopsAtTheBound)
+{
+    for (const std::size_t bound :
+         {std::size_t{0}, std::size_t{512}, std::size_t{4096}, std::size_t{100000}})
+    {
+        CEndlessFile file;
+        std::string line;
+        EXPECT_EQ(file.ReadLine(line, bound), ITextFile::ReadResult::TooLong) << bound;
+        EXPECT_LE(line.size(), bound + 1);
+        EXPECT_LE(file.taken, bound + 4096 + 1) << "read far past the bound " << bound;
+    }
 }
 } // namespace

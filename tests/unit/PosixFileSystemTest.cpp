@@ -6,6 +6,8 @@
 
 namespace
 {
+constexpr std::size_t kAnyLength = 1 << 20;
+
 class PosixFileSystemTest : public PackageFolderTest
 {
 protected:
@@ -16,7 +18,7 @@ protected:
         EXPECT_NE(file, nullptr);
         std::vector<std::string> lines;
         std::string line;
-        while (file && file->ReadLine(line) == ITextFile::ReadResult::Line)
+        while (file && file->ReadLine(line, kAnyLength) == ITextFile::ReadResult::Line)
             lines.push_back(line);
         EXPECT_TRUE(line.empty()) << "end of file leaves the line empty";
         return lines;

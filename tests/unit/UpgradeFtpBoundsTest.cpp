@@ -97,6 +97,7 @@ class CImageOnly : public IFileSystem
 {
 public:
     bool Exists(const std::string&) override { return true; }
+    FileCheck CheckFile(const std::string&) override { return FileCheck::Readable; }
     bool GetSize(const std::string&, std::int32_t& size) override
     {
         size = kImageBytes;

@@ -41,6 +41,11 @@ public:
         ++uses;
         return false;
     }
+    FileCheck CheckFile(const std::string&) override
+    {
+        ++uses;
+        return FileCheck::Missing;
+    }
     bool GetSize(const std::string&, std::int32_t&) override
     {
         ++uses;

@@ -20,6 +20,9 @@ VERIFY_CAPTION = "Corvane Upgrade Utility - Verify Version Number"
 
 ENTER_ADDRESS_TITLE = TITLE_PREFIX + "Enter IP address"
 ENTER_ADDRESS_TEXT = "Please enter the IP address of your Corvane, then click OK."
+NEED_IPV4_TEXT = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by "
+                  "dots, such as 192.168.42.253. Please enter the IP address of your Corvane, "
+                  "then click OK.")
 CANCEL_TITLE = TITLE_PREFIX + "user requested cancel"
 CANCEL_TEXT = ("Canceling may result in the Corvane becoming unusable. Are you sure you want to "
                "cancel the upgrade of this Corvane?")
@@ -131,13 +134,25 @@ class OperatorDialogTest(unittest.TestCase):
         self.robot.do("press", "YES")
         self.assertEqual(self.result(), "address cancel")
 
-    def test_address_dialog_takes_any_text_unchanged(self):
-        for typed in ("   ", "corvane.example.org", "x" * 300):
+    def test_address_dialog_refuses_what_is_no_ipv4_address(self):
+        # Blanks, a host name or a long text used to end the dialog; now each gets the reminder
+        # that an IPv4 address is needed, and the dialog stays with the text kept.
+        self.show("address", ADDRESS_CAPTION)
+        for typed in ("   ", "corvane.example.org", "::1", "192.168.42.256", "1.2.3.4.5",
+                      "x" * 300):
             with self.subTest(typed=typed[:20]):
-                self.show("address", ADDRESS_CAPTION)
                 self.robot.do("set-text", ADDRESS, typed)
                 self.robot.do("key", "RETURN")
-                self.assertEqual(self.result(), "address ok \"%s\"" % typed)
+                box = self.box(ENTER_ADDRESS_TITLE)
+                self.assertEqual((box["text"], box["buttons"]), (NEED_IPV4_TEXT, "OK"))
+                self.robot.do("press", "OK")
+                self.back_to_dialog()
+                self.assertEqual(self.text(ADDRESS), typed)
+        # An IPv4 address is taken as typed, leading zeros and blanks included: the run reads
+        # its numbers as decimal.
+        self.robot.do("set-text", ADDRESS, " 192.168.042.243 ")
+        self.robot.do("key", "RETURN")
+        self.assertEqual(self.result(), 'address ok " 192.168.042.243 "')
 
     def test_login_dialog_guards(self):
         self.show("login", LOGIN_CAPTION)

@@ -20,6 +20,8 @@ CANNOT_OPEN_VERSION = "Cannot open the upgrade version number file. " + AGAIN
 CANNOT_READ_VERSION = "Cannot read the upgrade version number file. " + AGAIN
 CANNOT_OPEN_LIST = "Cannot open the file that contains the list of required files. " + AGAIN
 CANNOT_READ_LIST = "Cannot read the file that contains the list of required files. " + AGAIN
+COPY_AGAIN = " The file may be corrupted. Copy the upgrade package again and run the Corvane " \
+    "upgrade utility again."
 MODEM_TITLE = TITLE_PREFIX + "Cannot find modem"
 MODEM_TEXT = ("Cannot create a connection to the modem. Your modem may be turned off or the "
               "computer memory may be low. Make sure the modem is turned on, then restart the "
@@ -128,6 +130,22 @@ class StartUpTest(unittest.TestCase):
              OPEN_TITLE, missing("corvane.sys")),
             ("list is a folder", lambda p: p.folder("RequiredFiles.txt"),
              OPEN_TITLE, CANNOT_OPEN_LIST),
+            # A listed file must be a regular file that reads to its end: a folder used to pass.
+            ("image is a folder", lambda p: p.folder("corvane.sys"),
+             OPEN_TITLE, "A required file named corvane.sys is a folder, not a file."),
+            ("image cannot be read", lambda p: p.unreadable("corvane.sys"),
+             READ_TITLE, "A required file named corvane.sys cannot be read. The file or its disk "
+             "may be damaged. Copy the upgrade package again and run the Corvane upgrade "
+             "utility again."),
+            ("list never ends", lambda p: p.link("RequiredFiles.txt", "/dev/zero"),
+             OPEN_TITLE, CANNOT_OPEN_LIST),
+            ("list line of 50 MB", lambda p: p.write("RequiredFiles.txt", "x" * (50 << 20)),
+             READ_TITLE, "A line of the file that contains the list of required files is longer "
+             "than 512 characters." + COPY_AGAIN),
+            ("version line of 10 MB",
+             lambda p: p.write("UpgradeVersionNumber.txt", "4" * (10 << 20)),
+             READ_TITLE, "The first line of the upgrade version number file is longer than 512 "
+             "characters." + COPY_AGAIN),
             ("version file missing", lambda p: p.remove("UpgradeVersionNumber.txt"),
              OPEN_TITLE, CANNOT_OPEN_VERSION),
             ("version file is a folder", lambda p: p.folder("UpgradeVersionNumber.txt"),
@@ -193,7 +211,9 @@ class StartUpTest(unittest.TestCase):
             ("no line end", "3.0.1", "3.0.1"),
             ("blanks kept", "  2.1 beta \r\n", "  2.1 beta "),
             ("empty file", "", ""),
-            ("a very long line", "9." * 10000 + "\r\n", "9." * 10000),
+            # The longest version line read (512 characters); a longer one is refused with its
+            # own box (see the package failures) where 20,000 characters used to pass.
+            ("a very long line", "9." * 256 + "\r\n", "9." * 256),
         ]
         for name, content, version in cases:
             with self.subTest(name):

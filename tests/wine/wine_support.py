@@ -265,6 +265,10 @@ class PackageFolder:
         self.remove(name)
         (self.path / name).symlink_to("/proc/self/mem")
 
+    def link(self, name, target):
+        self.remove(name)
+        (self.path / name).symlink_to(target)
+
     def folder(self, name):
         self.remove(name)
         (self.path / name).mkdir()

@@ -49,6 +49,12 @@ FULL_RUN_STATUSES = (["Finding Corvane"] + LOGIN_TEXTS + ["Rebooting Corvane"] +
                       "Exploding file cui.tar on Corvane", "Setting database variables",
                       "Writing database variables to disk", "Rebooting Corvane"] + LOGIN_TEXTS)
 SETTINGS_COUNT = 29
+PUT_FAILED_TITLE = us.BOX_PREFIX + "Internal error"
+PUT_FAILED_TEXT = "Cannot put the file. Try running the Corvane upgrade utility again."
+ADDRESS_CAPTION, ADDRESS_EDIT = "Corvane Upgrade Utility - Get IP Address", 1000
+ENTER_ADDRESS_TITLE = us.BOX_PREFIX + "Enter IP address"
+NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
+             "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
 # The rate the copy estimates assume, about 31,608 bytes a second.
 ESTIMATED_RATE_KBIT = 253
 
@@ -93,6 +99,7 @@ def check_full_session(failures, sim):
 
 class Scenario:
     program = "fast"
+    appliance = "app1"
     scenario_text = ""
     image_bytes, archive_bytes = 200000, 120000
     sim_arguments = ()
@@ -125,7 +132,7 @@ class Scenario:
             os.chmod(package, 0o755)
             us.make_package(package, NEW, self.image_bytes, self.archive_bytes)
             time_scale = 1.0 if self.program == "shipped" else self.args.fast_time_scale
-            sim = us.Simulator(self.scenario_text, appliance="app1", time_scale=time_scale,
+            sim = us.Simulator(self.scenario_text, appliance=self.appliance, time_scale=time_scale,
                                extra_args=self.sim_arguments)
             try:
                 self.prepare(package)
@@ -385,8 +392,105 @@ class Logged(Full):
             expect(self.failures, line in bodies, "missing from the log: %s" % line)
 
 
-SCENARIOS = {"logged": Logged, "real-speed": RealSpeed, "full": Full, "cancel-confirm": CancelConfirm,
-             "cancel-image": CancelImage, "old-version": OldVersion, "real-ftp": RealFtp}
+class TypedAddress(Scenario):
+    """Nothing answers discovery or at the factory address, so the address dialog asks. A host
+    name and ::1 are refused at once with the dialog left open; 192.168.042.252 is the appliance
+    at 192.168.42.252 (as octal it would be 192.168.34.252). The run is cancelled at the
+    confirmation."""
+    appliance = "app2"
+    scenario_text = "presence = none\n"
+    refused = ["corvane.local", "::1"]
+
+    def handlers(self):
+        handlers = super().handlers()
+        handlers[ADDRESS_CAPTION] = self.type_addresses
+        handlers[us.VERIFY] = us.press("CANCEL")
+        self.reminders = []
+        return handlers
+
+    def type_addresses(self, robot, handle):
+        for typed in self.refused:
+            robot.run("use " + handle)
+            robot.run("set-text %d %s" % (ADDRESS_EDIT, us.quote(typed)))
+            robot.run("press OK")
+            line = robot.run("wait-box %s 20000" % us.quote(ENTER_ADDRESS_TITLE))[-1]
+            self.reminders.append(us.field(line, "text"))
+            robot.run("press OK")
+        robot.run("use " + handle)
+        robot.run("set-text %d %s" % (ADDRESS_EDIT, us.quote("192.168.042.252")))
+        robot.run("press OK")
+
+    def check(self, follower, sim, package):
+        expect(self.failures, self.reminders == [NEED_IPV4] * len(self.refused),
+               "reminders: %s" % self.reminders)
+        expect(self.failures, not follower.boxes, "boxes: %s" % follower.boxes)
+        sim.wait_for("cmd", "close-message", 1, timeout=10)
+        names = [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")]
+        expect(self.failures, names == [b"admin\n"] * 2, "logins at 192.168.42.252: %s" % names)
+        expect(self.failures, commands(sim) == [b"cdb general system mailcheck 0\n",
+                                                b"reboot\n", b"ver\n"],
+               "commands: %s" % commands(sim))
+
+
+class SpoiledImage(Scenario):
+    """The system image passes the package check and is then spoiled before or during its copy:
+    the put fails with its box and the run stops there, before any setting or second restart."""
+
+    def status_seen(self, seconds, text):
+        super().status_seen(seconds, text)
+        if text == self.spoil_at and not getattr(self, "spoiled", False):
+            self.spoiled = True
+            self.spoil(os.path.join(self.package, "corvane.sys"))
+
+    def prepare(self, package):
+        self.package = package
+
+    def check(self, follower, sim, package):
+        expect(self.failures, getattr(self, "spoiled", False), "never saw %r" % self.spoil_at)
+        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(PUT_FAILED_TITLE,
+                                                                           PUT_FAILED_TEXT)],
+               "boxes: %s" % follower.boxes)
+        print("=== stored: %s" % [(r["name"], r.get("size")) for r in sim.records("ftp", "stored")])
+        sent = commands(sim)
+        expect(self.failures, sent[:2] == [b"cdb general system mailcheck 0\n", b"reboot\n"]
+               and b"wdb general\n" not in sent and sent.count(b"reboot\n") == 1,
+               "commands: %s" % sent)
+        stores = [r for r in sim.records("ftp", "command") if r.get("text", "").startswith("STOR")]
+        expect(self.failures, len(stores) <= 1, "more than the image was put: %s" % stores)
+
+
+class ImageFailsToRead(SpoiledImage):
+    # A kernel attribute of 4096 bytes whose every read fails, as a failing medium would.
+    spoil_at = "Finding Corvane"
+
+    @staticmethod
+    def spoil(image):
+        os.remove(image)
+        os.symlink("/sys/class/net/lo/speed", image)
+
+
+class ImageShrinks(SpoiledImage):
+    # About 5 s for the image: the file loses all but its first bytes while it is being copied.
+    image_bytes = 600000
+    spoil_at = "Copying file corvane.sys to Corvane"
+
+    def prepare(self, package):
+        super().prepare(package)
+        self.lift = us.shape_desk_link(1000)
+
+    def cleanup(self):
+        if hasattr(self, "lift"):
+            self.lift()
+
+    @staticmethod
+    def spoil(image):
+        os.truncate(image, 1000)
+
+
+SCENARIOS = {"logged": Logged, "real-speed": RealSpeed, "full": Full,
+             "cancel-confirm": CancelConfirm, "cancel-image": CancelImage,
+             "old-version": OldVersion, "real-ftp": RealFtp, "typed-address": TypedAddress,
+             "image-fails-to-read": ImageFailsToRead, "image-shrinks": ImageShrinks}
 
 
 def main(scenarios=SCENARIOS):
