@@ -106,7 +106,9 @@ std::string Box(const std::string& title, const std::string& text)
 // A host name used to be taken as well; now only an IPv4 address ends the question.
 TEST_F(TerminalOperatorTest, AddressIsTakenExactlyAsTypedAfterTheRemindersForAnEmptyOneAndANonIpv4)
 {
-    Type("\n  host.example \n::1\n192.168.42.256\n 192.168.042.243 \n");
+    // Typed through a pipe, which is asked three times at most; the texts that are no IPv4
+    // address are DottedAddressTest's table.
+    Type("\n  host.example \n 192.168.042.243 \n");
     std::string address;
     EXPECT_TRUE(m_operator->AskAddress(address));
     EXPECT_EQ(address, " 192.168.042.243 ");
@@ -119,7 +121,7 @@ TEST_F(TerminalOperatorTest, AddressIsTakenExactlyAsTypedAfterTheRemindersForAnE
     std::size_t reminders = 0;
     for (auto at = shown.find(needIpv4); at != std::string::npos; at = shown.find(needIpv4, at + 1))
         ++reminders;
-    EXPECT_EQ(reminders, 3u);
+    EXPECT_EQ(reminders, 1u);
 }
 
 TEST_F(TerminalOperatorTest, CtrlCAtTheAddressAsksAndNoKeepsAsking)
