@@ -170,8 +170,8 @@ protected:
                     none, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                               .count());
         };
-        running = std::async(std::launch::async,
-                             [this, &worker] { return worker.Run(package.Path()); });
+        running =
+            std::async(std::launch::async, [this, &worker] { return worker.Run(package.Path()); });
         const auto bound = std::chrono::duration<double>(boundSeconds);
         if (running.wait_for(bound) == std::future_status::timeout)
         {

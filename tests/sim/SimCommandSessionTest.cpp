@@ -287,8 +287,7 @@ TEST_F(CommandSessionTest, TheMailCheckingSwitchLastsWithoutAWriteAcrossRestarts
         CTranscript transcript(nullptr);
         CAppliance poweredOnAgain(CScenario(), m_bed->Folder(), transcript);
         value.clear();
-        EXPECT_EQ(poweredOnAgain.Database().Get("system", "mailcheck", value), c.set)
-            << c.command;
+        EXPECT_EQ(poweredOnAgain.Database().Get("system", "mailcheck", value), c.set) << c.command;
         EXPECT_EQ(value, c.value) << c.command;
     }
 }
