@@ -10,6 +10,11 @@ namespace
 const char kDatabaseFile[] = "general.db";
 const char kSystemImage[] = "corvane.sys";
 const char kInterfaceArchive[] = "cui.tar";
+
+bool IsMailCheckingSwitch(const std::string& group, const std::string& name)
+{
+    return group == "system" && name == "mailcheck";
+}
 } // namespace
 
 CAppliance::CAppliance(const CScenario& scenario, const std::string& stateDir,
@@ -27,6 +32,22 @@ bool CAppliance::WriteDatabase()
     if (m_stateDir.empty())
         return true;
     return m_database.Save(m_stateDir + "/" + kDatabaseFile);
+}
+
+void CAppliance::KeepSwitchOnDisk(const std::string& group, const std::string& name)
+{
+    if (m_stateDir.empty() || !IsMailCheckingSwitch(group, name))
+        return;
+    const std::string path = m_stateDir + "/" + kDatabaseFile;
+    CApplianceDatabase disk;
+    disk.Load(path);
+    std::string value;
+    if (m_database.Get(group, name, value))
+        disk.Set(group, name, value);
+    else
+        disk.Delete(group, name);
+    if (!disk.Save(path))
+        LogLine("cannot keep " + group + " " + name + " in " + path);
 }
 
 bool CAppliance::TakeFault(CScenarioFault::Point point, const std::string& target)

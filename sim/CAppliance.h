@@ -21,6 +21,11 @@ public:
 
     CApplianceDatabase& Database() { return m_database; }
     bool WriteDatabase();
+    // The mail-checking switch acts on the mail service at once and lasts across restarts and
+    // power cycles: its running value (or its absence) goes straight to the disk copy as well.
+    // Other variables reach the disk only with WriteDatabase. A disk that cannot be written is
+    // logged.
+    void KeepSwitchOnDisk(const std::string& group, const std::string& name);
 
     // True when a correct login must still be refused; counts the refusal.
     bool TakeLoginRefusal();

@@ -322,14 +322,18 @@ std::string CCommandSession::AnswerDatabase(const CCommandLine& command)
     {
     case 0:
         database.Set(group, name, value);
+        m_appliance.KeepSwitchOnDisk(group, name);
         return Reply(group + " " + name + " = " + value);
     case 1:
+    {
+        const bool deleted = value.empty() && database.Delete(group, name);
         if (!value.empty())
-        {
             database.Set(group, name, value);
+        m_appliance.KeepSwitchOnDisk(group, name);
+        if (!value.empty())
             return Reply(group + " " + name + " reset to " + value);
-        }
-        return Reply(group + " " + name + (database.Delete(group, name) ? " deleted" : " not set"));
+        return Reply(group + " " + name + (deleted ? " deleted" : " not set"));
+    }
     case 2:
         return Reply(m_appliance.WriteDatabase() ? "Database general written"
                                                  : "Cannot write database general");

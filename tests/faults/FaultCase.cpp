@@ -35,6 +35,7 @@ struct CRow
     const char* outcomes;
     const char* failsAt;
     const char* extraScenario;
+    Mending mending = Mending::None;
 };
 
 const char kMailcheckOff[] = "cdb general system mailcheck 0\n";
@@ -56,6 +57,9 @@ const char kSameVersion[] = "version = 4.3.0\n";
 // - the restart command's one read succeeds on whatever arrives, a closed connection
 //   included: the appliance then never restarted and the run goes on.
 // - the re-synchronising exchange is not judged: the first setting meets what it left.
+// After each case the fault goes away and the operator runs the program again, on the same
+// appliance; that run must succeed. A restart that never ends leaves an appliance that answers
+// nothing until it is switched off and on, as a real one would be: the operator does that first.
 const CRow kRows[] = {
     {"presence", 1, "SSSSSSSS", "", ""},
     {"address", 1, "SSSSSCSS", "", ""},
@@ -78,8 +82,8 @@ const CRow kRows[] = {
     {"command:reboot", 2, "XRRSSSSS", "", ""},
     {"command:cdb general system mailcheck 1", 1, "MMMMMMMM", "", ""},
     {"command:ver", 2, "QQQQQQQQ", "", ""},
-    {"restart", 1, "C-------", "", ""},
-    {"restart", 2, "C-------", "", ""},
+    {"restart", 1, "C-------", "", "", Mending::PowerCycle},
+    {"restart", 2, "C-------", "", "", Mending::PowerCycle},
     {"ftp:USER", 1, "FFFFFFFF", "", ""},
     {"ftp:PASS", 1, "FFFFFFFF", "", ""},
     {"ftp:TYPE", 1, "PPPPPPPP", "", ""},
@@ -143,6 +147,7 @@ void AddRow(const CRow& row, bool core, std::vector<CFaultCase>& cases)
         c.outcome = FromLetter(row.outcomes[k]);
         c.failsAt = row.failsAt;
         c.extraScenario = row.extraScenario;
+        c.mending = row.mending;
         c.boundSeconds = c.IsFtp()            ? kFtpBoundSeconds
                          : c.point == kResync ? kResyncBoundSeconds
                                               : kSessionBoundSeconds;
@@ -227,5 +232,10 @@ std::string OutcomeName(Outcome outcome)
                                                          {Outcome::OldVersion, "old-version"},
                                                          {Outcome::NotApplicable, "-"}};
     return names.at(outcome);
+}
+
+std::string MendingName(Mending mending)
+{
+    return mending == Mending::PowerCycle ? "power cycle" : "";
 }
 } // namespace fault_matrix

@@ -20,6 +20,14 @@ enum class Outcome
     NotApplicable
 };
 
+// What the operator must mend on the appliance, beyond the fault going away, before the next
+// run can succeed.
+enum class Mending
+{
+    None,      // nothing: the operator only starts the program again
+    PowerCycle // the appliance never came back from a restart: switched off and on again
+};
+
 struct CFaultCase
 {
     std::string point;  // the scenario's fault_at
@@ -31,6 +39,7 @@ struct CFaultCase
     std::string failsAt;
     std::string extraScenario; // more scenario lines the case needs
     double boundSeconds = 0;   // the case must end within this
+    Mending mending = Mending::None;
 
     std::string Name() const;
     std::string Scenario() const;
@@ -49,4 +58,5 @@ std::vector<CFaultCase> CoreCases();
 std::vector<CFaultCase> WideCases();
 
 std::string OutcomeName(Outcome outcome);
+std::string MendingName(Mending mending);
 } // namespace fault_matrix

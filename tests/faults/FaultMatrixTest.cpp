@@ -1,19 +1,23 @@
 // The fault matrix, natively: the worker with its native ports and the scaled clock against the
-// simulator in the test bed, failing at one exchange of the run in one way per case. Each case
-// prints a row "FAULT-ROW<TAB>point<TAB>fault<TAB>outcome<TAB>box<TAB>seconds<TAB>verdict" that
-// tests/faults/run-matrix gathers into the table.
+// simulator in the test bed, failing at one exchange of the run in one way per case; then the
+// fault is gone and the operator runs the program again on the same appliance, which must
+// succeed. Each case prints a row "FAULT-ROW<TAB>point<TAB>fault<TAB>outcome<TAB>box<TAB>seconds
+// <TAB>mail<TAB>recovery<TAB>verdict" that tests/faults/run-matrix gathers into the table.
 #include "tests/faults/FaultCase.h"
 #include "tests/integration/UpgradeTestRig.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
+#include <set>
 
 namespace
 {
 using namespace upgrade_test;
 using fault_matrix::CFaultCase;
+using fault_matrix::Mending;
 using fault_matrix::Outcome;
 
 constexpr char kCannotRestart[] =
@@ -28,6 +32,12 @@ constexpr double kMatrixScale = 50.0;
 // A case that overruns its bound gets this long more once the simulator is stopped, so that
 // the table shows how it ended; past that the shard gives up.
 constexpr std::chrono::seconds kGraceAfterStop(20);
+// A healthy run lasts under 10 s at the matrix's scale.
+constexpr double kRecoveryBoundSeconds = 60;
+constexpr char kSuccessBox[] = "Your Corvane has been successfully upgraded to version 4.3.0.";
+// What a successful run leaves in the appliance's state folder, and nothing else: no half-stored
+// file, no database half written.
+const std::set<std::string> kStateAfterSuccess = {"corvane.sys", "cui.tar", "general.db"};
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -95,52 +105,113 @@ CAfterFault SentAfterFault(const CSimulatorProcess& sim)
     return after;
 }
 
+// One run of the program, as the operator sees it end.
+struct CRunEnd
+{
+    bool done = false;
+    double seconds = -1; // to the first final notification; -1: none came
+    std::vector<CScriptedOperator::Shown> boxes;
+
+    Outcome Seen() const { return Classify(done, boxes); }
+    std::string LastBox() const { return boxes.empty() ? "" : boxes.back().text; }
+};
+
 class FaultMatrixTest : public ::testing::TestWithParam<CFaultCase>
 {
 protected:
-    // Runs the worker against the simulator; false when the run did not end even after the
-    // simulator was stopped.
+    // Runs the faulty case against the simulator; false when the run did not end even after
+    // the simulator was stopped.
     bool RunCase()
     {
         const CFaultCase& c = GetParam();
         CSimulatorProcess::COptions options = SimulatorOptions();
         options.timeScale = kMatrixScale;
         sim = std::make_unique<CSimulatorProcess>(c.Scenario(), options);
-        rig.clock = CSteadyClock(kMatrixScale);
-        rig.op.AnswerConfirm(true);
+        if (!RunBounded(rig, c.boundSeconds, first))
+            return false;
+        WaitForConnectionsClosed(*sim);
+        return true;
+    }
+
+    // The operator's next run: the fault is gone (it hits once, and the sessions it held are
+    // closed), the operator mends what the case says, and starts the program again on the same
+    // appliance. False when that run did not end either.
+    bool RunRecovery()
+    {
+        const CFaultCase& c = GetParam();
+        mailLeft = MailChecking();
+        recoveryFrom = sim->Transcript().size();
+        // A case that overran its bound had its simulator stopped: it must be started again.
+        if (c.mending == Mending::PowerCycle || !sim->IsRunning())
+        {
+            sim->PowerCycle(c.extraScenario);
+            poweredOff = true;
+        }
+        return RunBounded(recoveryRig, kRecoveryBoundSeconds, recovery);
+    }
+
+    // Runs the worker of the rig within the bound; false when it did not end even after the
+    // simulator was stopped (the run is then left to itself: the shard cannot go on).
+    bool RunBounded(CWorkerRig& worker, double boundSeconds, CRunEnd& end)
+    {
+        worker.clock = CSteadyClock(kMatrixScale);
+        worker.op.AnswerConfirm(true);
         const auto start = std::chrono::steady_clock::now();
+        auto endSeconds = std::make_shared<std::atomic<double>>(-1);
         // The run ends for the operator with its first final notification: the UI thread
         // closes the window then, even while an FTP call the watchdog gave up on still blocks.
-        rig.notifier.onPost = [this, start](const CRecordingNotifier::Notification& posted)
+        worker.notifier.onPost = [endSeconds, start](const CRecordingNotifier::Notification& posted)
         {
             const bool final =
                 posted.message == WM_UPGRADE_DONE || posted.message == WM_UPGRADE_FAILED;
             double none = -1;
             if (final)
-                endSeconds.compare_exchange_strong(
+                endSeconds->compare_exchange_strong(
                     none, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                               .count());
         };
-        auto run = std::async(std::launch::async, [this] { return rig.Run(package.Path()); });
-        const auto bound = std::chrono::duration<double>(c.boundSeconds);
-        if (run.wait_for(bound) == std::future_status::timeout)
+        running =
+            std::async(std::launch::async, [this, &worker] { return worker.Run(package.Path()); });
+        const auto bound = std::chrono::duration<double>(boundSeconds);
+        if (running.wait_for(bound) == std::future_status::timeout)
         {
             sim->Stop();
-            if (run.wait_for(kGraceAfterStop) == std::future_status::timeout)
+            if (running.wait_for(kGraceAfterStop) == std::future_status::timeout)
                 return false;
         }
-        done = run.get();
-        seconds = endSeconds;
-        WaitForConnectionsClosed(*sim);
+        end.done = running.get();
+        end.seconds = *endSeconds;
+        end.boxes = worker.op.Boxes();
         return true;
     }
 
-    void PrintRow(const std::string& outcome, const std::string& box, bool passed) const
+    // The appliance's mail-checking switch as its disk keeps it: "0", "1", or "-" when never set.
+    std::string MailChecking() const
+    {
+        const std::string database = "\n" + sim->ReadStateFile("general.db");
+        const std::string key = "\nsystem mailcheck ";
+        const std::size_t at = database.find(key);
+        if (at == std::string::npos)
+            return "-";
+        const std::size_t value = at + key.size();
+        return database.substr(value, database.find('\n', value) - value);
+    }
+
+    std::string RecoveryText() const
+    {
+        const std::string mended = poweredOff ? "power cycle, " : "";
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, " %.1f s", recovery.seconds);
+        return mended + fault_matrix::OutcomeName(recovery.Seen()) + seconds;
+    }
+
+    void PrintRow(const std::string& outcome, const std::string& recoveryText, bool passed) const
     {
         const CFaultCase& c = GetParam();
-        std::printf("FAULT-ROW\t%s#%d\t%s\t%s\t%s\t%.1f\t%s\n", c.point.c_str(), c.occurrence,
-                    c.kind.c_str(), outcome.c_str(), box.substr(0, 48).c_str(), seconds,
-                    passed ? "ok" : "FAILED");
+        std::printf("FAULT-ROW\t%s#%d\t%s\t%s\t%s\t%.1f\t%s\t%s\t%s\n", c.point.c_str(),
+                    c.occurrence, c.kind.c_str(), outcome.c_str(),
+                    first.LastBox().substr(0, 48).c_str(), first.seconds, mailLeft.c_str(),
+                    recoveryText.c_str(), passed ? "ok" : "FAILED");
         std::fflush(stdout);
     }
 
@@ -211,33 +282,67 @@ protected:
         }
     }
 
+    // The next run is a whole successful upgrade: the success box naming the package version,
+    // mail checking on, both files on the appliance as in the package, and nothing of the first
+    // run in the way: the fault hit no more, and no half-stored file is left.
+    void ExpectRecovered() const
+    {
+        EXPECT_EQ(fault_matrix::OutcomeName(recovery.Seen()), "success")
+            << "boxes: " << recovery.boxes.size() << ", last: " << recovery.LastBox();
+        EXPECT_EQ(recovery.LastBox(), kSuccessBox);
+        EXPECT_EQ(recoveryRig.Count(WM_UPGRADE_DONE), 1);
+        EXPECT_EQ(recoveryRig.Count(WM_UPGRADE_FAILED), 0);
+        EXPECT_EQ(MailChecking(), "1");
+        for (const char* name : {"corvane.sys", "cui.tar"})
+            EXPECT_TRUE(sim->ReadStateFile(name) == ReadWhole(package.Path() / name)) << name;
+
+        const auto records = sim->Transcript();
+        std::vector<std::string> stored;
+        for (std::size_t i = recoveryFrom; i < records.size(); ++i)
+        {
+            const auto& record = records[i];
+            EXPECT_FALSE(record.Service() == "sim" && record.Kind() == "fault")
+                << "the fault hit the next run";
+            if (record.Service() == "ftp" && record.Kind() == "stored")
+                stored.push_back(record.Get("name"));
+        }
+        EXPECT_EQ(stored, (std::vector<std::string>{"corvane.sys", "cui.tar"}));
+
+        std::set<std::string> state;
+        for (const auto& entry : std::filesystem::directory_iterator(sim->StateDir() + "/state"))
+            state.insert(entry.path().filename().string());
+        EXPECT_EQ(state, kStateAfterSuccess);
+    }
+
     CPackageFolder package{kNewVersion};
     CWorkerRig rig;
+    CWorkerRig recoveryRig;
     std::unique_ptr<CSimulatorProcess> sim;
-    bool done = false;
-    std::atomic<double> endSeconds{-1};
-    double seconds = 0;
+    std::future<bool> running;
+    CRunEnd first;
+    CRunEnd recovery;
+    std::string mailLeft;
+    std::size_t recoveryFrom = 0;
+    bool poweredOff = false;
 };
 
-TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPoint)
+TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPointAndTheNextRunSucceeds)
 {
     ASSERT_TRUE(package.made);
     const CFaultCase& c = GetParam();
     if (!RunCase())
     {
-        seconds = c.boundSeconds;
+        first.seconds = c.boundSeconds;
         PrintRow("HUNG", "", false);
         std::fflush(nullptr);
         // The worker is stuck in a wait that nothing ends: no later case could run.
         std::_Exit(1);
     }
-    const auto boxes = rig.op.Boxes();
-    const Outcome seen = Classify(done, boxes);
-    const std::string box = boxes.empty() ? "" : boxes.back().text;
+    const Outcome seen = first.Seen();
     EXPECT_EQ(fault_matrix::OutcomeName(seen), fault_matrix::OutcomeName(c.outcome))
-        << "boxes: " << boxes.size() << ", last: " << box;
-    EXPECT_LE(seconds, c.boundSeconds);
-    EXPECT_GE(seconds, 0) << "no final notification";
+        << "boxes: " << first.boxes.size() << ", last: " << first.LastBox();
+    EXPECT_LE(first.seconds, c.boundSeconds);
+    EXPECT_GE(first.seconds, 0) << "no final notification";
     EXPECT_EQ(rig.Count(WM_UPGRADE_DONE), c.outcome == Outcome::Success ? 1 : 0);
     // One final notification; an FTP call that returns after the watchdog gave up on it ends
     // the worker with a second one, which the UI thread, gone by then, never reads.
@@ -252,7 +357,18 @@ TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPoint)
     ExpectUploadsIdentical();
     if (HasFailure())
         PrintTranscriptTail();
-    PrintRow(fault_matrix::OutcomeName(seen), box, !HasFailure());
+
+    if (!RunRecovery())
+    {
+        PrintRow(fault_matrix::OutcomeName(seen), "HUNG", false);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    const bool firstPassed = !HasFailure();
+    ExpectRecovered();
+    if (firstPassed && HasFailure())
+        PrintTranscriptTail();
+    PrintRow(fault_matrix::OutcomeName(seen), RecoveryText(), !HasFailure());
 }
 
 std::string CaseName(const ::testing::TestParamInfo<CFaultCase>& info)

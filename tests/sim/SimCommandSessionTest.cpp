@@ -241,10 +241,10 @@ TEST_F(CommandSessionTest, WrittenSettingsSurviveARestartAndUnwrittenOnesDoNot)
 {
     Start();
     LogIn();
-    Feed("cdb general system mailcheck 0\n");
+    Feed("cdb general system CronReboot 1\n");
     Feed("wdb general\n");
     Feed("cdb general http MaxSessions 5\n");
-    Feed("ddb general system mailcheck\n");
+    Feed("ddb general system CronReboot\n");
     const CExchange reboot = Feed("reboot\n");
     EXPECT_TRUE(reboot.reboot);
     EXPECT_EQ(reboot.sent.find('>'), std::string::npos);
@@ -252,9 +252,44 @@ TEST_F(CommandSessionTest, WrittenSettingsSurviveARestartAndUnwrittenOnesDoNot)
 
     m_bed->Appliance().Restart();
     std::string value;
-    EXPECT_TRUE(m_bed->Appliance().Database().Get("system", "mailcheck", value));
-    EXPECT_EQ(value, "0");
+    EXPECT_TRUE(m_bed->Appliance().Database().Get("system", "CronReboot", value));
+    EXPECT_EQ(value, "1");
     EXPECT_FALSE(m_bed->Appliance().Database().Get("http", "MaxSessions", value));
+}
+
+// The run switches mail checking off before its first restart and relies on it staying off
+// until it switches it on again, whatever restarts or power cycles come between.
+TEST_F(CommandSessionTest, TheMailCheckingSwitchLastsWithoutAWriteAcrossRestartsAndPowerCycles)
+{
+    struct CSwitchCase
+    {
+        const char* command;
+        bool set;
+        const char* value;
+    };
+    for (const CSwitchCase& c : {CSwitchCase{"cdb general system mailcheck 0\n", true, "0"},
+                                 CSwitchCase{"cdb general system mailcheck 1\n", true, "1"},
+                                 CSwitchCase{"ddb general system mailcheck 0\n", true, "0"},
+                                 CSwitchCase{"ddb general system mailcheck\n", false, ""}})
+    {
+        Start();
+        LogIn();
+        Feed("cdb general system mailcheck 7\n");
+        Feed(c.command);
+        Feed("cdb general http MaxSessions 5\n");
+        m_bed->Appliance().Restart();
+        std::string value;
+        EXPECT_EQ(m_bed->Appliance().Database().Get("system", "mailcheck", value), c.set)
+            << c.command;
+        EXPECT_EQ(value, c.value) << c.command;
+        EXPECT_FALSE(m_bed->Appliance().Database().Get("http", "MaxSessions", value));
+
+        CTranscript transcript(nullptr);
+        CAppliance poweredOnAgain(CScenario(), m_bed->Folder(), transcript);
+        value.clear();
+        EXPECT_EQ(poweredOnAgain.Database().Get("system", "mailcheck", value), c.set) << c.command;
+        EXPECT_EQ(value, c.value) << c.command;
+    }
 }
 
 TEST_F(CommandSessionTest, CloseMessageIsRecognisedInAnyPieces)

@@ -52,16 +52,35 @@ CSimulatorProcess::CSimulatorProcess(const std::string& scenarioText, const COpt
     : m_options(options), m_stateDir(MakeTemporaryFolder())
 {
     m_readyFile = m_stateDir + "/ready";
+    try
+    {
+        Start(scenarioText);
+    }
+    catch (const std::runtime_error&)
+    {
+        RemoveStateDir();
+        throw;
+    }
+}
+
+void CSimulatorProcess::PowerCycle(const std::string& scenarioText)
+{
+    Stop();
+    if (::unlink(m_readyFile.c_str()) != 0 && errno != ENOENT)
+        throw std::runtime_error("cannot remove the simulator's ready file " + m_readyFile);
+    Start(scenarioText);
+}
+
+void CSimulatorProcess::Start(const std::string& scenarioText)
+{
     const std::string scenarioPath = m_stateDir + "/scenario.txt";
-    std::ofstream(scenarioPath, std::ios::binary) << scenarioText;
+    std::ofstream(scenarioPath, std::ios::binary | std::ios::trunc) << scenarioText;
     Launch(scenarioPath);
     if (!WaitReady())
     {
         Stop();
-        const std::string log = Log();
-        RemoveStateDir();
         throw std::runtime_error("corvane-sim did not become ready in " +
-                                 NamespaceOf(m_options.appliance) + "; its log:\n" + log);
+                                 NamespaceOf(m_options.appliance) + "; its log:\n" + Log());
     }
 }
 
@@ -114,7 +133,7 @@ void CSimulatorProcess::Launch(const std::string& scenarioPath)
         throw std::runtime_error("cannot fork for the simulator");
     if (m_pid == 0)
     {
-        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (log >= 0)
         {
             ::dup2(log, STDOUT_FILENO);

@@ -32,6 +32,11 @@ public:
     pid_t Pid() const { return m_pid; }
     // SIGTERM and a bounded wait (SIGKILL after 5 s); the exit status as from waitpid, or -1.
     int Stop();
+    // The appliance switched off and on again: the simulator stopped (when it still runs) and
+    // started anew on the same state folder and transcript, with another scenario. What it
+    // keeps on disk stays; what it held in memory (the running database, a restart that never
+    // ended, sessions) is gone. Throws std::runtime_error as the constructor does.
+    void PowerCycle(const std::string& scenarioText);
 
     const std::string& StateDir() const { return m_stateDir; }
     std::string TranscriptPath() const { return m_stateDir + "/transcript.jsonl"; }
@@ -56,6 +61,7 @@ public:
     static std::string SimulatorPath();
 
 private:
+    void Start(const std::string& scenarioText);
     void Launch(const std::string& scenarioPath);
     bool WaitReady();
     void RemoveStateDir();
