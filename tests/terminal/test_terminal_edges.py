@@ -264,7 +264,8 @@ class UnattendedTest(EdgeTest):
         sim = self.start_simulator()
         result = run_without_input(self.package, unattended_arguments(self.package), text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
-        self.assertEqual(result.stderr, "")
+        # Nothing to complain of: standard error only names the run's log.
+        self.assertRegex(result.stderr, r"^The log of this run is \S+\.log\n$")
         self.assertIn("[Corvane Upgrade Utility]\nThis utility will upgrade your Corvane software "
                       "to version %s.\n" % tu.NEW, result.stdout)
         self.assertIn(tu.box("Success", windows_run.SUCCESS_TEXT), result.stdout)

@@ -294,12 +294,12 @@ class TerminalUpgradeTest(unittest.TestCase):
              "A line of the file that contains the list of required files is longer than 512 "
              "characters."),
         ]
+        arguments = unattended_arguments(self.package)
         for spoil, told in cases:
             spoil()
-            result = subprocess.run([PROGRAM], cwd=self.package, input="\nadmin\ncorvane\n\n",
-                                    text=True, capture_output=True, timeout=30)
+            result = run_without_input(self.package, arguments, timeout=30, text=True)
             self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
-            self.assertIn(told, result.stdout)
+            self.assertIn(told, result.stderr)
         time.sleep(1)
         self.assertEqual(sim.records("udp"), [])
         self.assertEqual(sim.records("cmd"), [])
@@ -311,13 +311,22 @@ class TerminalUpgradeTest(unittest.TestCase):
         sim = us.Simulator("presence = none\n", appliance="app2", time_scale=TIME_SCALE)
         self.addCleanup(sim.close)
         # A name and ::1 are refused at once and asked again; as octal, 042 would be 34.
-        answers = "\nhost.example\n::1\n192.168.042.252\nadmin\ncorvane\nc\n"
-        result = subprocess.run([PROGRAM], cwd=self.package, input=answers, text=True,
-                                capture_output=True, timeout=LIMIT_S)
-        self.assertEqual(result.returncode, 1, result.stdout[-2000:] + result.stderr)
+        run = TerminalRun(self.package)
+        run.child.expect_exact(INTRO_QUESTION)
+        run.child.sendline("")
+        for typed in ("host.example", "::1", "192.168.042.252"):
+            run.child.expect_exact("IP address: ")
+            run.child.sendline(typed)
+        for prompt, answer in (("Name: ", "admin"), ("Password: ", "corvane"),
+                               (CONFIRM_QUESTION, "c")):
+            run.child.expect_exact(prompt)
+            run.child.sendline(answer)
+        run.child.expect(pexpect.EOF)
+        run.child.close()
+        shown = ANSI.sub("", run.screen.getvalue().replace("\r", ""))
+        self.assertEqual(run.child.exitstatus, 1, shown[-2000:])
         need_ipv4 = box("Enter IP address", NEED_IPV4)
-        self.assertEqual(result.stdout.count(need_ipv4), 2, result.stdout[-2000:])
-        self.assertIn(CONFIRM_QUESTION, result.stdout)
+        self.assertEqual(shown.count(need_ipv4), 2, shown[-2000:])
         # The login before the restart and the one after it, both at 192.168.42.252.
         self.assertEqual([us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")],
                          [b"admin\n"] * 2)
