@@ -14,17 +14,34 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
-// A clock that records the sleeps asked of it and never sleeps.
+// A clock that records the sleeps asked of it and never sleeps: its time moves on by exactly
+// what each sleep asked for, plus an overshoot per sleep (a system timer's late wake-up).
 class CRecordingClock : public IClock
 {
 public:
-    void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
-    std::uint32_t TickCount() override { return 0; }
+    explicit CRecordingClock(std::vector<int> overshootsMs = {})
+        : m_overshootsMs(std::move(overshootsMs))
+    {
+    }
+    void Sleep(int milliseconds) override
+    {
+        const int overshoot = m_overshootsMs.empty()
+                                  ? 0
+                                  : m_overshootsMs[sleeps.size() % m_overshootsMs.size()];
+        sleeps.push_back(milliseconds);
+        now += static_cast<std::uint32_t>(std::max(milliseconds, 0) + overshoot);
+    }
+    std::uint32_t TickCount() override { return now; }
     std::vector<int> sleeps;
+    std::uint32_t now = 0;
+
+private:
+    std::vector<int> m_overshootsMs;
 };
 
 // A byte stream that plays back scripted reads and records every send. A read beyond the
@@ -116,6 +133,54 @@ TEST_F(SessionProtocolTest, PauseSleepsTwentyFiveSlicesAndMovesBothBars)
         }
         EXPECT_EQ(posted[50].message, WM_UPGRADE_TICK_RESET);
         EXPECT_EQ(posted[50].amount, 0);
+    }
+}
+
+// Overshoots of 25 sleeps: only the sleep at index is late, by ms.
+std::vector<int> OnceLate(std::size_t index, int ms)
+{
+    std::vector<int> overshoots(25, 0);
+    overshoots[index] = ms;
+    return overshoots;
+}
+
+// Whatever each sleep overshoots, the pause ends one overshoot after its length at most (the
+// last slice's own), with the same 25 slices and the same notifications.
+TEST_F(SessionProtocolTest, PauseKeepsItsLengthWhenEverySleepWakesLate)
+{
+    struct Case
+    {
+        const char* timer;
+        int ms;
+        std::vector<int> overshootsMs;
+        std::uint32_t startMs;
+    };
+    const Case cases[] = {
+        {"exact", 3000, {0}, 0},
+        {"1 ms late (Wine)", 3000, {1}, 0},
+        {"15.6 ms timer", 3000, {15, 16}, 0},
+        {"late past three slices once", 3000, OnceLate(2, 400), 0},
+        {"restart wait, 16 ms late", 75000, {16}, 0},
+        {"not a multiple of 25", 3010, {7}, 0},
+        {"across the tick count's wrap", 3000, {16}, 0xFFFFFF00u},
+    };
+    for (const Case& c : cases)
+    {
+        CRecordingClock lateClock(c.overshootsMs);
+        lateClock.now = c.startMs;
+        CRecordingNotifier pauseNotifier;
+        CProgressPause(lateClock, pauseNotifier).Wait(c.ms);
+        const std::uint32_t lasted = lateClock.now - c.startMs;
+        const int length = c.ms / 25 * 25;
+        const int lastOvershoot = c.overshootsMs[24 % c.overshootsMs.size()];
+        EXPECT_GE(lasted, static_cast<std::uint32_t>(length)) << c.timer;
+        EXPECT_LE(lasted, static_cast<std::uint32_t>(length + lastOvershoot)) << c.timer;
+        EXPECT_EQ(lateClock.sleeps.size(), 25u) << c.timer;
+        const auto posted = pauseNotifier.Notifications();
+        ASSERT_EQ(posted.size(), 51u) << c.timer;
+        for (std::size_t i = 0; i < 50; ++i)
+            EXPECT_EQ(posted[i].message, i % 2 == 0 ? WM_UPGRADE_STEP : WM_UPGRADE_TICK);
+        EXPECT_EQ(posted[50].message, WM_UPGRADE_TICK_RESET);
     }
 }
 

@@ -3,6 +3,7 @@ operator on a worker thread of the dialog host, whose main window stands in for 
 window: their templates, their data exchange and every guarding box."""
 import sys
 import tempfile
+import time
 import unittest
 
 from dialog_tables import check_live, check_template
@@ -83,7 +84,14 @@ class OperatorDialogTest(unittest.TestCase):
     def back_to_dialog(self):
         self.robot.do("wait-gone", 5000)
         self.robot.do("use", self.dialog)
-        self.robot.do("sleep", 200)
+        # The box disabled its dialog while it was open; the dialog takes input again once the
+        # box's own loop has ended and enabled it.
+        deadline = time.monotonic() + 5
+        enabled = self.robot.one("state")[2]["enabled"]
+        while enabled != "1" and time.monotonic() < deadline:
+            time.sleep(0.02)
+            enabled = self.robot.one("state")[2]["enabled"]
+        self.assertEqual(enabled, "1", "the dialog is still disabled after its box")
 
     def text(self, ident):
         return self.robot.one("text", ident)[1][1]

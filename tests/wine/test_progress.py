@@ -69,9 +69,23 @@ class ProgressWindowTest(unittest.TestCase):
     def post(self, *notification):
         self.robot.do("post-thread", *notification)
 
-    def settle(self):
-        """Lets the program take what was posted; a notification has no answer to wait for."""
-        self.robot.do("sleep", 400)
+    def settled(self, read, expected, seconds=10):
+        """What read() gives once it gives expected, or at the bound: a notification has no
+        answer of its own, so its effect is waited for."""
+        deadline = time.monotonic() + seconds
+        value = read()
+        while value != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+            value = read()
+        return value
+
+    def cancel_button(self):
+        cancel = self.state(CANCEL)
+        return cancel["visible"], cancel["enabled"]
+
+    def shown(self):
+        state = self.state()
+        return state["iconic"], state["visible"]
 
     def confirmation(self):
         _, _, box = self.robot.one("wait-box", CONFIRM_TITLE, 10000)
@@ -106,9 +120,7 @@ class ProgressWindowTest(unittest.TestCase):
 
         # WM_UPGRADE_SHOW enables the hidden button; now the close box asks.
         self.post(SHOW)
-        self.settle()
-        cancel = self.state(CANCEL)
-        self.assertEqual((cancel["visible"], cancel["enabled"]), ("0", "1"))
+        self.assertEqual(self.settled(self.cancel_button, ("0", "1")), ("0", "1"))
         self.robot.do("syscommand", SC_CLOSE)
         box = self.confirmation()
         self.assertEqual(box["text"], CONFIRM_TEXT)
@@ -120,7 +132,6 @@ class ProgressWindowTest(unittest.TestCase):
         self.robot.do("press", "NO")
         self.robot.do("wait-gone", 5000)
         self.use_progress()
-        self.settle()
         self.assertEqual(self.text(NOTE), "")
         self.assertEqual(self.state(CANCEL)["enabled"], "1")
         self.assertEqual(self.bar(OVERALL), (1, 2400, 2))
@@ -133,7 +144,7 @@ class ProgressWindowTest(unittest.TestCase):
         for notification in [(STEP, 0, 100), (NEARLY_DONE,), (STEP, 0, 1),
                              (TICK, 0, 5), (TICK_RESET,), (TICK, 0, 3)]:
             self.post(*notification)
-        self.settle()
+        # The button's click is posted to the same queue after them: the program takes them first.
         self.robot.do("wait-box", CONFIRM_TITLE, 5000)
         self.robot.do("press", "YES")
         self.robot.do("wait-gone", 5000)
@@ -146,10 +157,9 @@ class ProgressWindowTest(unittest.TestCase):
 
         # A timed step of 4 seconds: range 1 to 5, one unit a second, then the old range back.
         self.post(TICK_RESET)
-        self.settle()
         self.post(TIMED, 0, 4)
         started = time.monotonic()
-        self.assertEqual(self.bar(STEP_BAR)[:2], (1, 5))
+        self.assertEqual(self.settled(lambda: self.bar(STEP_BAR)[:2], (1, 5)), (1, 5))
         moves = []
         last = self.bar(STEP_BAR)
         while time.monotonic() - started < 9:
@@ -171,21 +181,16 @@ class ProgressWindowTest(unittest.TestCase):
     def test_show_and_nearly_done_bring_back_a_minimised_or_hidden_window(self):
         self.open_progress_window(FAST_PROGRAM)
         self.robot.do("syscommand", SC_MINIMIZE)
-        self.settle()
-        self.assertEqual(self.state()["iconic"], "1")
+        self.assertEqual(self.settled(lambda: self.state()["iconic"], "1"), "1")
         self.post(SHOW)
-        self.settle()
-        state = self.state()
-        self.assertEqual((state["iconic"], state["visible"]), ("0", "1"))
+        self.assertEqual(self.settled(self.shown, ("0", "1")), ("0", "1"))
 
         # Enter ends the window as a dialog: hidden, not destroyed.
         self.robot.do("key", "RETURN")
-        self.settle()
-        self.assertEqual(self.state()["visible"], "0")
+        self.assertEqual(self.settled(lambda: self.state()["visible"], "0"), "0")
         self.post(NEARLY_DONE)
-        self.settle()
-        self.assertEqual(self.state()["visible"], "1")
-        self.assertEqual(self.bar(OVERALL)[2], 2399)
+        self.assertEqual(self.settled(lambda: self.state()["visible"], "1"), "1")
+        self.assertEqual(self.settled(lambda: self.bar(OVERALL)[2], 2399), 2399)
         self.end_by_the_worker_box()
 
     def test_two_failed_notifications_close_the_window_once_and_end_the_program(self):
@@ -199,8 +204,13 @@ class ProgressWindowTest(unittest.TestCase):
         before = (self.bar(OVERALL), self.bar(STEP_BAR), self.state())
         for value in (1028, 1024, 1034):
             self.post(value, 0, 7)
-        self.settle()
-        self.assertEqual((self.bar(OVERALL), self.bar(STEP_BAR), self.state()), before)
+        # A tick posted after them marks when the program has taken them all: the queue keeps
+        # their order.
+        self.post(TICK, 0, 1)
+        low, high, position = before[1]
+        ticked = (low, high, position + 1)
+        self.assertEqual(self.settled(lambda: self.bar(STEP_BAR), ticked), ticked)
+        self.assertEqual((self.bar(OVERALL), self.state()), (before[0], before[2]))
         self.end_by_the_worker_box()
 
 

@@ -124,6 +124,22 @@ std::string IconName(HWND box)
     return name;
 }
 
+// A box that has just shown may not have drawn its icon yet (later still on a busy machine): its
+// looks are read again until they are one of the standard icons, within a bound.
+std::string ShownIconName(HWND box)
+{
+    constexpr DWORD kDrawnWithinMilliseconds = 10000;
+    const DWORD start = GetTickCount();
+    std::string name = IconName(box);
+    while ((name == "other" || name == "unreadable") &&
+           GetTickCount() - start < kDrawnWithinMilliseconds)
+    {
+        Sleep(50);
+        name = IconName(box);
+    }
+    return name;
+}
+
 std::string Buttons(HWND box)
 {
     const std::pair<int, const char*> buttons[] = {
@@ -183,7 +199,7 @@ int main(int argc, char** argv)
     GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof(text));
     Say(std::string("box title: ") + title);
     Say(std::string("box text: ") + text);
-    Say("box icon: " + IconName(box));
+    Say("box icon: " + ShownIconName(box));
     Say("box buttons: " + Buttons(box));
     Say(std::string("box foreground: ") + (GetForegroundWindow() == box ? "yes" : "no"));
     PressOk(box);

@@ -293,7 +293,7 @@ const char* CRobot::Help()
            "  wait-box TITLE [MS]        wait for a visible message box; prints its text, buttons\n"
            "  no-window CAPTION MS       fails when such a window shows within MS\n"
            "  wait-gone [MS]             wait until the current window is destroyed or hidden\n"
-           "  use HWND                   make HWND current\n"
+           "  use HWND                   make HWND current (\"fail gone HWND\" when destroyed)\n"
            "  windows [PID]              list top-level windows (of one process)\n"
            "  state [ID]                 visibility, enabled, style, rectangle\n"
            "  text [ID]                  the text of a control (or of the window)\n"
@@ -550,9 +550,14 @@ bool CRobot::WaitGone(const Words& words)
 bool CRobot::Use(const Words& words)
 {
     long long value = 0;
-    if (!Number(words, 1, value) || !IsWindow(reinterpret_cast<HWND>(value)))
+    if (!Number(words, 1, value))
         return Fail("usage: use HWND (a window)");
-    m_hCurrent = reinterpret_cast<HWND>(value);
+    // A window found by one command may be destroyed before the next uses it: said apart from
+    // a wrong command, so that a driver can tell a window that closed from a mistake.
+    const HWND window = reinterpret_cast<HWND>(value);
+    if (!IsWindow(window))
+        return Fail("gone " + HandleText(window));
+    m_hCurrent = window;
     Print(WindowLine("window", m_hCurrent));
     return true;
 }

@@ -84,8 +84,9 @@ def _status(walk):
     from wine_support import parse_line
     reading = None
     for _ in range(4):
-        walk.robot.do("use", walk.progress)
-        ok, lines = walk.robot.attempt("text", STATUS)
+        # The window closes on the program's time: gone between two commands is no failure.
+        used, _ = walk.robot.attempt("use", walk.progress)
+        ok, lines = walk.robot.attempt("text", STATUS) if used else (False, [])
         if not ok:
             return None
         again = parse_line(lines[0])[1][1]

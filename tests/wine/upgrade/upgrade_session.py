@@ -64,29 +64,38 @@ class Robot(RobotSession):
                 found.append((match.group(1), field(line, "caption"), field(line, "class")))
         return found
 
+    def use(self, handle):
+        """Makes the window current; False when it has been destroyed since it was found (a
+        window closes on its program's time, not the robot's)."""
+        lines = self.run("use " + handle, must_succeed=False)
+        if lines is not None:
+            return True
+        if self.transcript[-1] == "fail gone " + handle:
+            return False
+        raise Failure("robot: use %s -> %s" % (handle, self.transcript[-1]))
+
     def text(self, handle, control):
-        self.run("use " + handle)
+        """The control's text; None when the window or the control is gone."""
+        if not self.use(handle):
+            return None
         lines = self.run("text %d" % control, must_succeed=False)
         return unquote(lines[-1].split(" ", 2)[2]) if lines else None
 
-    def box(self, handle):
-        """(title, text) of a message box."""
-        self.run("use " + handle)
-        line = self.run("wait-box %s 1000" % quote(self.caption(handle)))[-1]
+    def box(self, handle, caption):
+        """(title, text) of a message box, found with this caption."""
+        if not self.use(handle):
+            raise Failure("the box %r (%s) closed before it was read" % (caption, handle))
+        line = self.run("wait-box %s 1000" % quote(caption))[-1]
         return field(line, "title"), field(line, "text")
 
-    def caption(self, handle):
-        for window, caption, _ in self.windows():
-            if window == handle:
-                return caption
-        return ""
-
     def press(self, handle, button):
-        self.run("use " + handle)
+        if not self.use(handle):
+            raise Failure("the window %s closed before its %s was pressed" % (handle, button))
         self.run("press " + button)
 
     def rectangle(self, handle):
-        self.run("use " + handle)
+        if not self.use(handle):
+            return None
         line = self.run("state")[-1]
         match = re.search(r"rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+)", line)
         return tuple(int(v) for v in match.groups()) if match else None
@@ -191,7 +200,7 @@ class Follower:
                 if self.on_window:
                     self.on_window(handle, caption)
                 if caption.startswith(BOX_PREFIX) and class_name == "#32770":
-                    title, text = self.robot.box(handle)
+                    title, text = self.robot.box(handle, caption)
                     self.boxes.append((self.elapsed(), title, text))
                 handler = self.handlers.get(caption)
                 if handler:
@@ -204,7 +213,8 @@ class Follower:
 
 def log_in(name, password):
     def handler(robot, handle):
-        robot.run("use " + handle)
+        if not robot.use(handle):
+            raise Failure("the login %s closed before it was filled in" % handle)
         robot.run("set-text %d %s" % (NAME_EDIT, quote(name)))
         robot.run("set-text %d %s" % (PASSWORD_EDIT, quote(password)))
         robot.run("press OK")
