@@ -4,13 +4,14 @@
 #include "link/CApplianceFinder.h"
 #include "link/CDottedAddress.h"
 #include "link/RunMessages.h"
+#include "link/StatusTexts.h"
 #include "platform/Operator.h"
 
 #include <cstring>
 
 namespace
 {
-const char kFindingStatus[] = "Finding Corvane";
+using status_texts::kFinding;
 const char kAddressTooLongKind[] = "Address too long";
 const char kAddressTooLong[] = "The address entered is longer than 255 characters. Check the "
                                "address and try running the Corvane upgrade utility again.";
@@ -23,7 +24,7 @@ CLocatePhase::CLocatePhase(CUpgrader& upgrader) : m_upgrader(upgrader) {}
 
 std::unique_ptr<CCommandSocket> CLocatePhase::Run()
 {
-    m_upgrader.PostStep(kFindingStatus, 0);
+    m_upgrader.PostStep(kFinding, 0);
     const std::string& given = m_upgrader.GivenAddress();
     if ((given.empty() ? FindAddress() : TakeAddress(given)) == AddressOutcome::Stop)
         return nullptr;
@@ -62,9 +63,7 @@ CLocatePhase::AddressOutcome CLocatePhase::UseFactoryAddress()
     return answered ? AddressOutcome::Known : AskForAddress();
 }
 
-// The typed address gets exactly one attempt. One that does not fit the address buffer is
-// refused rather than cut, since a cut address would reach some other host; so is one that is
-// no IPv4 address, which the dialogs already refuse. Its numbers are read as decimal.
+// The typed address gets exactly one attempt.
 CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
 {
     std::string typed;
@@ -73,8 +72,9 @@ CLocatePhase::AddressOutcome CLocatePhase::AskForAddress()
     return TakeAddress(typed);
 }
 
-// An address that does not fit the address buffer is refused rather than cut, since a cut
-// address would reach some other host.
+// An address typed or given. One that does not fit the address buffer is refused rather than
+// cut, since a cut address would reach some other host; so is one that is no IPv4 address, which
+// the dialogs already refuse. Its numbers are read as decimal.
 CLocatePhase::AddressOutcome CLocatePhase::TakeAddress(const std::string& typed)
 {
     if (typed.size() >= static_cast<std::size_t>(CUpgrader::kAddressCapacity))

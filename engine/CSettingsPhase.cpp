@@ -2,11 +2,12 @@
 
 #include "engine/CCommandStep.h"
 #include "engine/CUpgrader.h"
+#include "link/StatusTexts.h"
 
 namespace
 {
-const char kSettingStatus[] = "Setting database variables";
-const char kWritingStatus[] = "Writing database variables to disk";
+constexpr const char* kSettingStatus = status_texts::kSettingVariables;
+constexpr const char* kWritingStatus = status_texts::kWritingVariables;
 constexpr long kSettingSeconds = 94;
 constexpr long kWritingSeconds = 5;
 

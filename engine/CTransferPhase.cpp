@@ -3,11 +3,12 @@
 #include "engine/CCopyEstimate.h"
 #include "engine/CFtpWatchdog.h"
 #include "engine/CUpgrader.h"
-#include "link/RunMessages.h"
-#include "platform/UpgradeMessages.h"
 #include "link/CCommandSocket.h"
+#include "link/RunMessages.h"
+#include "link/StatusTexts.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
+#include "platform/UpgradeMessages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,9 +18,9 @@ namespace
 {
 const char kSystemImage[] = "corvane.sys";
 const char kArchive[] = "cui.tar";
-const char kCopyingSystemImage[] = "Copying file corvane.sys to Corvane";
-const char kCheckingFiles[] = "Checking files after copying";
-const char kExplodingArchive[] = "Exploding file cui.tar on Corvane";
+using status_texts::kCheckingFiles;
+using status_texts::kCopyingSystemImage;
+using status_texts::kExplodingArchive;
 constexpr int kCheckPauseMs = 3000;
 const char kNoAnswerInTime[] = "no answer in time";
 

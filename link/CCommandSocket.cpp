@@ -1,10 +1,11 @@
 #include "link/CCommandSocket.h"
 
-#include "platform/UpgradeMessages.h"
 #include "link/CSessionProtocol.h"
 #include "link/CredentialStore.h"
+#include "link/StatusTexts.h"
 #include "platform/Notifier.h"
 #include "platform/Operator.h"
+#include "platform/UpgradeMessages.h"
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 namespace
 {
 const char kRebootCommand[] = "reboot\n";
-const char kRebooting[] = "Rebooting Corvane";
+using status_texts::kRebooting;
 const char kCannotReboot[] = "Cannot reboot Corvane";
 
 // Two 32-bit integers in network byte order: 2, then 0.

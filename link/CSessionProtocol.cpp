@@ -1,12 +1,13 @@
 #include "link/CSessionProtocol.h"
 
-#include "platform/UpgradeMessages.h"
 #include "link/CredentialStore.h"
+#include "link/StatusTexts.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/Notifier.h"
 #include "platform/Operator.h"
 #include "platform/Socket.h"
+#include "platform/UpgradeMessages.h"
 
 #include <cstring>
 
@@ -16,9 +17,9 @@ const char kOpeningByte[] = "Z";
 const char kLoginRequest[] = "login";
 const char kLoginRefused[] = "Login failed";
 
-const char kReceivingConnectionData[] = "Receiving connection data";
-const char kReceivingLoginData[] = "Receiving login data";
-const char kValidatingLogin[] = "Validating username and password";
+using status_texts::kReceivingConnectionData;
+using status_texts::kReceivingLoginData;
+using status_texts::kValidatingLogin;
 
 const char kWrongCredentialsText[] = "Either the username or password entered is incorrect. Make "
                                      "sure you login as administrator.";

@@ -1,5 +1,6 @@
 #include "terminal/CRunSignals.h"
 
+#include "link/StatusTexts.h"
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -55,13 +56,14 @@ const char* const kApplianceStates[] = {
     "off. Wait until it is back, then run the upgrade again to complete the upgrade.\n",
 };
 
-const char* const kLoginStatuses[] = {"Receiving connection data", "Receiving login data",
-                                      "Validating username and password"};
-const char* const kCopyStatuses[] = {
-    "Copying file corvane.sys to Corvane", "Checking files after copying",
-    "Exploding file cui.tar on Corvane", "Setting database variables",
-    "Writing database variables to disk"};
-const char kRestartStatus[] = "Rebooting Corvane";
+const char* const kLoginStatuses[] = {status_texts::kReceivingConnectionData,
+                                      status_texts::kReceivingLoginData,
+                                      status_texts::kValidatingLogin};
+const char* const kCopyStatuses[] = {status_texts::kCopyingSystemImage,
+                                     status_texts::kCheckingFiles, status_texts::kExplodingArchive,
+                                     status_texts::kSettingVariables,
+                                     status_texts::kWritingVariables};
+const char* const kRestartStatus = status_texts::kRebooting;
 
 bool IsOneOf(const char* status, const char* const* list, std::size_t count)
 {
