@@ -195,8 +195,9 @@ class ProgressWindowTest(unittest.TestCase):
 
     def test_two_failed_notifications_close_the_window_once_and_end_the_program(self):
         self.open_progress_window(FAST_PROGRAM)
-        self.post(FAILED)
-        self.post(FAILED)
+        # Both in the queue before the first is taken: the first closes the window and ends the
+        # program, which must take the second without harm.
+        self.post(FAILED, 0, 0, 2)
         self.assertEqual(self.program.wait_exit(20), 0)
 
     def test_a_notification_value_outside_the_table_has_no_effect(self):

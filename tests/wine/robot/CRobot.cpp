@@ -310,7 +310,8 @@ const char* CRobot::Help()
            "  close                      WM_CLOSE posted\n"
            "  syscommand ID [L]          WM_SYSCOMMAND posted (0xF060 is the close box)\n"
            "  post MSG [W] [L]           PostMessage to the window\n"
-           "  post-thread MSG [W] [L]    PostThreadMessage to the window's thread\n"
+           "  post-thread MSG [W] [L] [TIMES]  PostThreadMessage to the window's thread, TIMES "
+           "times\n"
            "  send ID MSG [W] [L]        SendMessage to a control (no pointers); prints the "
            "result\n"
            "  progress ID                range and position of a progress bar\n"
@@ -778,18 +779,23 @@ bool CRobot::Post(const Words& words, bool toThread)
     long long message = 0;
     long long wParam = 0;
     long long lParam = 0;
+    long long times = 1;
     if (!Number(words, 1, message) || (words.size() > 2 && !Number(words, 2, wParam)) ||
-        (words.size() > 3 && !Number(words, 3, lParam)))
-        return Fail("usage: post[-thread] MSG [W] [L]");
+        (words.size() > 3 && !Number(words, 3, lParam)) ||
+        (toThread && words.size() > 4 && (!Number(words, 4, times) || times < 1)))
+        return Fail("usage: post MSG [W] [L] | post-thread MSG [W] [L] [TIMES]");
     if (!NeedCurrent())
         return false;
     const auto value = static_cast<UINT>(message);
     if (toThread)
     {
+        // Posted back to back, the messages are all in the queue before the thread takes the
+        // first, even one that ends the program.
         const DWORD thread = GetWindowThreadProcessId(m_hCurrent, nullptr);
-        if (!PostThreadMessageA(thread, value, static_cast<WPARAM>(wParam),
-                                static_cast<LPARAM>(lParam)))
-            return Fail("PostThreadMessage failed: " + std::to_string(GetLastError()));
+        for (long long posted = 0; posted < times; ++posted)
+            if (!PostThreadMessageA(thread, value, static_cast<WPARAM>(wParam),
+                                    static_cast<LPARAM>(lParam)))
+                return Fail("PostThreadMessage failed: " + std::to_string(GetLastError()));
         return true;
     }
     if (!PostMessageA(m_hCurrent, value, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)))

@@ -416,6 +416,9 @@ class TypedAddress(Scenario):
             line = robot.run("wait-box %s 20000" % us.quote(ENTER_ADDRESS_TITLE))[-1]
             self.reminders.append(us.field(line, "text"))
             robot.run("press OK")
+            # OK pressed on a dialog its box still disables would be lost.
+            if not robot.wait_enabled(handle):
+                raise us.Failure("the address dialog is still disabled after its box")
         robot.run("use " + handle)
         robot.run("set-text %d %s" % (ADDRESS_EDIT, us.quote("192.168.042.252")))
         robot.run("press OK")

@@ -93,6 +93,19 @@ class Robot(RobotSession):
             raise Failure("the window %s closed before its %s was pressed" % (handle, button))
         self.run("press " + button)
 
+    def wait_enabled(self, handle, seconds=10):
+        """Waits until the window takes input again: a box it owned disabled it, and only the
+        box's own loop enables it, a moment after the box has gone. False at the bound or when
+        the window has been destroyed."""
+        deadline = time.monotonic() + seconds
+        while self.use(handle):
+            if re.search(r"\benabled=1\b", self.run("state")[-1]):
+                return True
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(0.02)
+        return False
+
     def rectangle(self, handle):
         if not self.use(handle):
             return None
