@@ -21,16 +21,8 @@
 
 namespace
 {
-const char kIntroCaption[] = "Corvane Upgrade Utility";
-const char kIntroIdle[] =
-    "Make sure your Corvane's Current Status is idle before continuing.  If not idle, wait for "
-    "idle and then press 'OK' to continue the upgrade, or press 'Cancel' now to abort the "
-    "upgrade.";
-const char kIntroNote[] =
-    "Note: The Corvane's Current Status can be found on the Corvane's home page.";
 // What an immediate end reports until the run's first status arrives.
 const char kRunStarting[] = "starting the upgrade";
-const char kGivenAnswer[] = " (given by --yes)";
 const char kTerminated[] =
     "SIGTERM: the upgrade stops at its next safe point; a copy or the settings under way are "
     "not cut off, and from the copy of cui.tar on the run goes on to its end.";
@@ -186,7 +178,7 @@ bool CTerminalApp::AskToGoOn(const std::string& version)
     if (m_given.yes)
     {
         dialog.ShowCaption(texts::kIntroCaption, lines, CTerminalConsole::Stream::Results);
-        m_console.Write(std::string(texts::kOk) + kGivenAnswer + "\n",
+        m_console.Write(std::string(texts::kOk) + CTerminalOperator::kGivenByYes + "\n",
                         CTerminalConsole::Stream::Results);
     }
     else

@@ -171,7 +171,7 @@ bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
     if (m_given.yes)
     {
         m_dialog.ShowCaption(texts::kVerifyCaption,
-                             {shown, std::string(texts::kVerifyUpgrade) + " (given by --yes)"},
+                             {shown, std::string(texts::kVerifyUpgrade) + kGivenByYes},
                              CTerminalConsole::Stream::Results);
         return true;
     }

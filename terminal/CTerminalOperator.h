@@ -15,6 +15,8 @@ class CTerminalOperator : public IOperator
 public:
     static constexpr std::size_t kMaxLoginChars = 30;
     static constexpr char kProgramName[] = "corvane-upgrade";
+    // Follows an answer that an option gave in the window's place.
+    static constexpr char kGivenByYes[] = " (given by --yes)";
 
     // interrupt is what a waiting question also listens to: the worker's prompt pipe, or
     // Ctrl-C itself on the UI thread.
