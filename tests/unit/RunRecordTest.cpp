@@ -313,6 +313,36 @@ TEST(JournalOperatorTest, TheLoginAnswerNamesTheUserButNotThePassword)
     EXPECT_EQ(Body(lines[3]), "box [Question] Sure? -> No");
 }
 
+// The lines a JSON stream writes while tell() speaks to it.
+template <typename Tell> std::vector<std::string> JsonLines(Tell tell)
+{
+    CTempFolder folder;
+    const std::string path = folder.path + "/run.jsonl";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        return {};
+    {
+        CJsonRunStream json(out, "corvane-upgrade", "1.2.0");
+        tell(json);
+    }
+    std::fclose(out);
+    return ReadLines(path);
+}
+
+TEST(JsonRunStreamTest, AnAddressGivenBeforeTheRunIsInTheStart)
+{
+    const std::vector<std::string> lines = JsonLines(
+        [](CJsonRunStream& json)
+        {
+            json.Started("4.3.0", "192.168.42.252");
+            json.Ended(1);
+        });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(
+        lines[0],
+        R"({"type":"start","program":"corvane-upgrade","version":"1.2.0","package_version":"4.3.0","address":"192.168.42.252"})");
+}
+
 TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
 {
     CTempFolder folder;
@@ -364,25 +394,3 @@ TEST(JsonRunStreamTest, AnEndWithoutAStartStillBeginsWithOne)
     };
     EXPECT_EQ(ReadLines(path), expected);
 }
-
-namespace
-{
-TEST(JsonRunStreamTest, AnAddressGivenBeforeTheRunIsInTheStart)
-{
-    CTempFolder folder;
-    const std::string path = folder.path + "/run.jsonl";
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    {
-        CJsonRunStream json(out, "corvane-upgrade", "1.2.0");
-        json.Started("4.3.0", "192.168.42.252");
-        json.Ended(1);
-    }
-    std::fclose(out);
-    const std::vector<std::string> lines = ReadLines(path);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(
-        lines[0],
-        R"({"type":"start","program":"corvane-upgrade","version":"1.2.0","package_version":"4.3.0","address":"192.168.42.252"})");
-}
-} // namespace
