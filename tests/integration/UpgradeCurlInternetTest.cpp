@@ -115,9 +115,11 @@ class CurlInternetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A parameterised test's name holds a "/", which would make the folder a subfolder.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         m_folder = fs::temp_directory_path() /
-                   ("corvane-curl-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   ("corvane-curl-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "local");
         fs::create_directories(m_folder / "remote");

@@ -1,6 +1,7 @@
 """The operator dialogs and boxes that the worker shows, each through the program's own Windows
 operator on a worker thread of the dialog host, whose main window stands in for the progress
 window: their templates, their data exchange and every guarding box."""
+import shutil
 import sys
 import tempfile
 import time
@@ -47,6 +48,7 @@ class OperatorDialogTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.robot.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def setUp(self):
         self.host = None

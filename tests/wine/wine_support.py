@@ -117,7 +117,9 @@ class RobotSession:
         self.transcript = []
 
     def run(self, command, must_succeed=True):
-        """The lines the command printed; None when it failed and need not succeed."""
+        """The lines the command printed; None when it failed and need not succeed. The
+        transcript holds each command ("> " before it) and each line of its answer."""
+        self.transcript.append("> " + command)
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
         lines = []

@@ -156,6 +156,10 @@ class Scenario:
                 sim.close()
         for failure in self.failures:
             print("FAILED: " + failure)
+        if self.failures:
+            print("=== the robot's last lines")
+            for line in self.follower.robot.transcript[-40:]:
+                print("    " + line)
         return 1 if self.failures else 0
 
     def status_seen(self, seconds, text):
@@ -199,6 +203,9 @@ class RealSpeed(Full):
         """The wall time of the run and of its parts, from the status changes."""
         marks = follower.statuses + [(follower.boxes[-1][0], "success box")] \
             if follower.boxes else follower.statuses
+        if not marks:
+            print("=== no wall times: no status and no box was seen")
+            return
         print("=== wall times (seconds)")
         for (start, text), (end, _) in zip(marks, marks[1:]):
             print("%8.1f  %s" % (end - start, text))
