@@ -5,7 +5,7 @@
 # run; without it the base is "cvbed"): bed i of the pool is called <base>b<i>.
 #
 #   CORVANE_TESTBED_POOL (cache)
-#       how many beds the tree's network tests are shared out over; 4 by default.
+#       how many beds the tree's network tests are shared out over; 6 by default.
 #
 #   corvane_add_testbed_fixture()
 #       adds the tests testbed_up and testbed_down, the setup and cleanup of fixture "testbed":
@@ -24,7 +24,7 @@
 
 set(CORVANE_TESTBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../scripts/testbed")
 get_filename_component(CORVANE_TESTBED_SCRIPT "${CORVANE_TESTBED_SCRIPT}" ABSOLUTE)
-set(CORVANE_TESTBED_POOL 4 CACHE STRING "How many test beds the network tests are shared out over")
+set(CORVANE_TESTBED_POOL 6 CACHE STRING "How many test beds the network tests are shared out over")
 
 # The locks of every bed of the pool.
 function(corvane_testbed_locks result)

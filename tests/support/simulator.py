@@ -68,28 +68,43 @@ class Simulator:
         self.state_dir = os.path.join(self.folder, "state")
         self.transcript_path = os.path.join(self.folder, "transcript.jsonl")
         self.log_path = os.path.join(self.folder, "sim.log")
-        ready = os.path.join(self.folder, "ready")
-        scenario_path = os.path.join(self.folder, "scenario.txt")
-        with open(scenario_path, "w") as stream:
-            stream.write(scenario)
-        command = ["ip", "netns", "exec", namespace_of(appliance), simulator_path(),
-                   "--scenario", scenario_path, "--state", self.state_dir,
-                   "--transcript", self.transcript_path, "--time-scale", str(time_scale),
-                   "--ready-file", ready]
+        self.ready_path = os.path.join(self.folder, "ready")
+        self.scenario_path = os.path.join(self.folder, "scenario.txt")
+        self.ready_timeout = ready_timeout
+        self.command = ["ip", "netns", "exec", namespace_of(appliance), simulator_path(),
+                        "--scenario", self.scenario_path, "--state", self.state_dir,
+                        "--transcript", self.transcript_path, "--time-scale", str(time_scale),
+                        "--ready-file", self.ready_path]
         if bind:
-            command += ["--bind", bind]
-        command += list(extra_args)
-        with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen(command, stdout=log, stderr=log)
-        deadline = time.monotonic() + ready_timeout
-        while not os.path.exists(ready):
+            self.command += ["--bind", bind]
+        self.command += list(extra_args)
+        self._start(scenario)
+
+    def _start(self, scenario):
+        with open(self.scenario_path, "w") as stream:
+            stream.write(scenario)
+        # The log and the transcript go on from where an earlier start left them.
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen(self.command, stdout=log, stderr=log)
+        deadline = time.monotonic() + self.ready_timeout
+        while not os.path.exists(self.ready_path):
             if self.process.poll() is not None or time.monotonic() > deadline:
                 self.stop()
                 log = self.log()
                 self.close()
                 raise SimulatorError("corvane-sim did not become ready in %s; its log:\n%s"
-                                     % (namespace_of(appliance), log))
+                                     % (namespace_of(self.appliance), log))
             time.sleep(0.02)
+
+    def power_cycle(self, scenario=""):
+        """The appliance switched off and on again: the simulator stopped and started anew with
+        this scenario, on the same state folder (the stored files and the database stay)."""
+        self.stop()
+        os.remove(self.ready_path)
+        self._start(scenario)
+
+    def running(self):
+        return self.process.poll() is None
 
     def __enter__(self):
         return self

@@ -4,10 +4,14 @@ test bed's desk namespace, against the simulator failing at one exchange of the 
 WinInet can be held (a data connection never opened, a transfer that stops, a refused login, a
 server that never answers) and one case of each other kind of fault. Each case must end (the
 program too) within its bound, with the box the run gives at that point or none, with nothing
-sent after the failure, and with what was uploaded byte-identical. Prints the table.
+sent after the failure, and with what was uploaded byte-identical. Then the operator runs the
+program again on the same appliance, after the case's mending if it names one, and that run must
+upgrade it: the success box, mail checking on, both files stored afresh and byte-identical.
+Prints the table, with what the first run left of mail checking and how the next run went.
 """
 import argparse
 import os
+import re
 import sys
 import time
 
@@ -30,14 +34,23 @@ SESSION_BOUND_S = 110
 FTP_BOUND_S = 150
 
 
+# What the operator mends before the next run, beyond starting the program again.
+POWER_CYCLE = "power cycle"        # the appliance never came back: switched off and on again
+PLAIN_PASSWORD = "plain password"  # the password loses its trailing blank (and a power cycle)
+# The next run is the test build's whole upgrade, about 20 s.
+RECOVERY_BOUND_S = 120
+STATE_AFTER_SUCCESS = ["corvane.sys", "cui.tar", "general.db"]
+
+
 class Case:
     def __init__(self, name, point, kind, boxes, fails_at=None, occurrence=1, extra="",
-                 image_bytes=200000, password="corvane", bound_s=SESSION_BOUND_S, ftp=False):
+                 image_bytes=200000, password="corvane", bound_s=SESSION_BOUND_S, ftp=False,
+                 mending=None):
         self.name, self.point, self.kind, self.occurrence = name, point, kind, occurrence
         self.boxes = boxes            # the (title, text) boxes the run must show, in order
         self.fails_at = fails_at      # the last session line after the fault, or None
         self.extra, self.image_bytes, self.password = extra, image_bytes, password
-        self.bound_s, self.ftp = bound_s, ftp
+        self.bound_s, self.ftp, self.mending = bound_s, ftp, mending
 
     def scenario(self):
         if self.point is None:
@@ -54,9 +67,9 @@ CASES = [
     Case("ftp-transfer-stalled", "ftp-data:corvane.sys", "deaf", [(INTERNAL, CANNOT_PUT)],
          image_bytes=24 * 1024 * 1024, bound_s=FTP_BOUND_S, ftp=True),
     # The command service takes the password with its trailing blank; the FTP login gets it
-    # without and is refused.
+    # without and is refused; so is every later run's, until the password loses the blank.
     Case("ftp-login-refused", None, "", [(INTERNAL, NO_FTP)], extra="password = corvane\\x20\n",
-         password="corvane ", bound_s=FTP_BOUND_S, ftp=True),
+         password="corvane ", bound_s=FTP_BOUND_S, ftp=True, mending=PLAIN_PASSWORD),
     Case("ftp-user-never-answered", "ftp:USER", "stall", [(INTERNAL, NO_FTP)],
          bound_s=FTP_BOUND_S, ftp=True),
     Case("ftp-stor-never-answered", "ftp:STOR", "stall", [(INTERNAL, CANNOT_PUT)],
@@ -73,7 +86,7 @@ CASES = [
     Case("huge", "command:wdb general", "huge", [(INTERNAL, CANNOT_SEND)]),
     Case("trickle", "command:ver", "trickle", [], occurrence=2),
     Case("address-zero-bytes", "address", "zero-bytes", [(INTERNAL, CANNOT_CONNECT)]),
-    Case("not-back", "restart", "close", [(INTERNAL, CANNOT_CONNECT)]),
+    Case("not-back", "restart", "close", [(INTERNAL, CANNOT_CONNECT)], mending=POWER_CYCLE),
 ]
 
 
@@ -135,6 +148,51 @@ class FaultScenario(rut.Scenario):
             rut.expect(self.failures, record["sha256"] == rut.sha256(local),
                        "%s arrived with another SHA-256" % record["name"])
 
+    def recover(self, sim, package):
+        """The operator's next run on the same appliance, after the case's mending: the fault
+        hits once, so it is gone. The run must upgrade the appliance, switch mail checking on and
+        store both files afresh, with nothing of the first run in the way."""
+        case = self.case
+        self.mail_left = mail_checking(sim)
+        start = len(sim.transcript())
+        # Started again, the appliance has the case's settings without the fault.
+        scenario, password = case.extra, case.password
+        if case.mending == PLAIN_PASSWORD:
+            scenario, password = "", "corvane"
+        if case.mending or not sim.running():
+            sim.power_cycle(scenario)
+        handlers = super().handlers()
+        handlers[us.LOGIN] = us.log_in("admin", password)
+        failures_before = len(self.failures)
+        follower = self.follow(self.args.fast_program, package, handlers, RECOVERY_BOUND_S)
+        seen = [(title, text) for _, title, text in follower.boxes]
+        rut.expect(self.failures, seen == [(rut.SUCCESS_TITLE, rut.SUCCESS_TEXT)],
+                   "the next run's boxes: %s" % seen)
+        rut.expect(self.failures, mail_checking(sim) == "1",
+                   "mail checking after the next run: %s" % mail_checking(sim))
+        later = sim.transcript()[start:]
+        rut.expect(self.failures, not [r for r in later if (r["service"], r["kind"]) ==
+                                       ("sim", "fault")], "the fault hit the next run")
+        stored = [r["name"] for r in later if (r["service"], r["kind"]) == ("ftp", "stored")]
+        rut.expect(self.failures, stored == ["corvane.sys", "cui.tar"],
+                   "the next run stored %s" % stored)
+        for name in ("corvane.sys", "cui.tar"):
+            with open(os.path.join(package, name), "rb") as stream:
+                rut.expect(self.failures, sim.state_file(name) == stream.read(),
+                           "%s differs on the appliance after the next run" % name)
+        state = sorted(os.listdir(sim.state_dir))
+        rut.expect(self.failures, state == STATE_AFTER_SUCCESS,
+                   "the appliance holds %s after the next run" % state)
+        verdict = "success" if len(self.failures) == failures_before else "FAILED"
+        self.recovery = ("%s %s %.1f s" % (case.mending or "", verdict, follower.elapsed())).strip()
+
+
+def mail_checking(sim):
+    """The appliance's mail-checking switch as its disk keeps it: "0", "1", or "-" never set."""
+    database = "\n" + (sim.state_file("general.db") or b"").decode("latin-1")
+    found = re.search(r"\nsystem mailcheck (\S*)", database)
+    return found.group(1) if found else "-"
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -143,11 +201,15 @@ def main():
     parser.add_argument("--fast-program", required=True)
     parser.add_argument("--fast-time-scale", type=float, default=20.0)
     parser.add_argument("--robot", required=True)
+    parser.add_argument("--shard", default="1/1",
+                        help="K/N: of the chosen cases, only every N-th from the K-th")
     parser.add_argument("cases", nargs="+", help="names of cases, or faults for all of them")
     args = parser.parse_args()
     for name in ("wine_run", "program", "fast_program", "robot"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     chosen = [c for c in CASES if "faults" in args.cases or c.name in args.cases]
+    shard, shards = (int(n) for n in args.shard.split("/"))
+    chosen = chosen[shard - 1::shards]
     rows, failed = [], 0
     for case in chosen:
         started = time.monotonic()
@@ -158,12 +220,12 @@ def main():
         failed += code != 0
         rows.append((case.point or "ftp login", case.kind or "refused",
                      getattr(scenario, "outcome", "none"), getattr(scenario, "box", "")[:48],
-                     "%.1f" % seconds, outcome))
+                     "%.1f" % seconds, getattr(scenario, "mail_left", "?"),
+                     getattr(scenario, "recovery", "none"), outcome))
         print("case %s: %s in %.1f s" % (case.name, outcome, seconds), flush=True)
-    widths = [max(len(str(row[i])) for row in rows + [("point", "fault", "outcome", "box",
-                                                        "seconds", "verdict")])
-              for i in range(6)]
-    for row in [("point", "fault", "outcome", "box", "seconds", "verdict")] + rows:
+    heading = ("point", "fault", "outcome", "box", "seconds", "mail", "recovery", "verdict")
+    widths = [max(len(str(row[i])) for row in rows + [heading]) for i in range(len(heading))]
+    for row in [heading] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)))
     print("%d cases, %d failed" % (len(rows), failed))
     return 1 if failed else 0

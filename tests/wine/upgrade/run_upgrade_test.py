@@ -126,6 +126,9 @@ class Scenario:
     def cleanup(self):
         pass
 
+    def recover(self, sim, package):
+        """What follows the checked run on the same appliance, for scenarios that need it."""
+
     def run(self):
         program = self.args.program if self.program == "shipped" else self.args.fast_program
         with tempfile.TemporaryDirectory(prefix="corvane-upgrade.") as package:
@@ -136,21 +139,11 @@ class Scenario:
                                extra_args=self.sim_arguments)
             try:
                 self.prepare(package)
-                shell = us.start_program(self.args.wine_run, program, self.args.robot, package,
-                                         self.logs_to())
-                timer = threading.Timer(self.limit_s + 120, shell.kill)
-                timer.start()
-                self.follower = follower = us.Follower(us.Robot(shell), self.handlers(),
-                                                       on_status=self.status_seen)
-                try:
-                    ended = follower.run(self.limit_s)
-                    expect(self.failures, ended, "the progress window did not go")
-                except us.Failure as failure:
-                    self.failures.append(str(failure))
-                expect(self.failures, us.finish(shell), "the program did not end")
-                timer.cancel()
+                follower = self.follow(program, package, self.handlers(), self.limit_s,
+                                       self.status_seen)
                 self.report(follower)
                 self.check(follower, sim, package)
+                self.recover(sim, package)
             finally:
                 self.cleanup()
                 sim.close()
@@ -161,6 +154,22 @@ class Scenario:
             for line in self.follower.robot.transcript[-40:]:
                 print("    " + line)
         return 1 if self.failures else 0
+
+    def follow(self, program, package, handlers, limit_s, on_status=None):
+        """One run of the program in a fresh prefix, followed to its end by the robot; the
+        follower (kept as self.follower while it runs)."""
+        shell = us.start_program(self.args.wine_run, program, self.args.robot, package,
+                                 self.logs_to())
+        timer = threading.Timer(limit_s + 120, shell.kill)
+        timer.start()
+        self.follower = follower = us.Follower(us.Robot(shell), handlers, on_status=on_status)
+        try:
+            expect(self.failures, follower.run(limit_s), "the progress window did not go")
+        except us.Failure as failure:
+            self.failures.append(str(failure))
+        expect(self.failures, us.finish(shell), "the program did not end")
+        timer.cancel()
+        return follower
 
     def status_seen(self, seconds, text):
         print("%8.1f s  %s" % (seconds, text), flush=True)
