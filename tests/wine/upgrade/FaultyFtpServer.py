@@ -14,9 +14,10 @@ and fails at the point --fault names:
   none        takes the data and answers 226
 
 Every command line received goes to --log, one a line, and "stored NAME BYTES" when an upload
-ended; "fault SECONDS" marks when the fault began (time.monotonic(), the same clock for every
-process of the machine). Prints "ready" once it listens. It ends by itself after --lifetime
-seconds.
+ended; "fault SECONDS" marks when the fault began, and "begin SECONDS" when a step of the client
+that may meet it did: a connection accepted, and TYPE, the first command of each upload
+(time.monotonic(), the same clock for every process of the machine). Prints "ready" once it
+listens. It ends by itself after --lifetime seconds.
 """
 import argparse
 import socket
@@ -24,13 +25,19 @@ import threading
 import time
 
 
+def mark(log, what):
+    log.write("%s %.3f\n" % (what, time.monotonic()))
+
+
 def mark_fault(log):
-    log.write("fault %.3f\n" % time.monotonic())
+    mark(log, "fault")
 
 
 def serve(client, options, log):
     def reply(text):
         client.sendall((text + "\r\n").encode())
+
+    mark(log, "begin")
 
     if options.fault == "silent":
         mark_fault(log)
@@ -56,6 +63,7 @@ def serve(client, options, log):
         elif verb == "PASS":
             reply("230 Logged in")
         elif verb == "TYPE":
+            mark(log, "begin")
             reply("200 Type set")
         elif verb == "PORT":
             fields = [int(v) for v in argument.split(",")]

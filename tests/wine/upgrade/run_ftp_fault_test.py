@@ -34,6 +34,9 @@ CANNOT_PUT = "Cannot put the file. Try running the Corvane upgrade utility again
 # show its box (the watch's look, the robot's polling, a busy machine).
 WATCHDOG_S = 60.0 / 20
 SLACK_S = 6.0
+# The watch starts a moment before the server sees the watched call's first step (the program's
+# own work and one send): the most the box may come early, counted from that step.
+FIRST_STEP_S = 0.25
 
 
 class FtpFault(rut.Scenario):
@@ -69,20 +72,32 @@ class FtpFault(rut.Scenario):
         with open(self.log) as stream:
             lines = [line.rstrip("\n") for line in stream]
         print("=== the FTP server received:\n" + "\n".join(lines))
-        faults = [float(line.split()[1]) for line in lines if line.startswith("fault ")]
+        faults = marks(lines, "fault")
         rut.expect(self.failures, len(faults) == 1, "fault marks: %s" % faults)
         if faults and follower.boxes:
-            waited = follower.start + follower.boxes[0][0] - faults[0]
+            box = follower.start + follower.boxes[0][0]
+            waited = box - faults[0]
             print("=== the box came %.1f s after the fault began" % waited)
-            earliest = WATCHDOG_S if self.by_watchdog else 0.0
-            rut.expect(self.failures, earliest <= waited <= WATCHDOG_S + SLACK_S,
+            rut.expect(self.failures, waited <= WATCHDOG_S + SLACK_S,
                        "the box came %.1f s after the fault" % waited)
+            if self.by_watchdog:
+                # The watch covers the whole call, which may have begun some exchanges before
+                # the fault: the box comes no sooner than its limit after the call's first step.
+                begun = max(t for t in marks(lines, "begin") if t <= faults[0])
+                print("=== and %.1f s after the call's first step" % (box - begun))
+                rut.expect(self.failures, box - begun >= WATCHDOG_S - FIRST_STEP_S,
+                           "the box came %.1f s after the call's first step" % (box - begun))
         if self.by_watchdog:
             rut.expect(self.failures, not [l for l in lines if l.startswith("stored ")],
                        "an upload ended: %s" % lines)
         # The run stopped at the transfer: nothing of the settings reached the appliance.
         rut.expect(self.failures, b"wdb general\n" not in rut.commands(sim),
                    "the settings were written")
+
+
+def marks(lines, what):
+    """The times of the server's marks of one kind, in their order."""
+    return [float(line.split()[1]) for line in lines if line.startswith(what + " ")]
 
 
 class Silent(FtpFault):
