@@ -1,13 +1,13 @@
 #include "frontend/CJsonText.h"
 
+#include "frontend/HexDigits.h"
+
 namespace
 {
 void AppendUnicodeEscape(std::string& out, unsigned char c)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\u00";
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0F];
+    AppendHexDigits(out, c);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "frontend/CPrintableText.h"
 
+#include "frontend/HexDigits.h"
+
 namespace
 {
 bool IsPrintable(unsigned char c)
@@ -9,10 +11,8 @@ bool IsPrintable(unsigned char c)
 
 void AppendEscape(std::string& out, unsigned char c)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0F];
+    AppendHexDigits(out, c);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "terminal/CInstanceLock.h"
+#include "tests/support/CTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,11 @@ class InstanceLockTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/corvane-lock-test.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1), 0);
-    }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + m_folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        ASSERT_FALSE(m_folder.path.empty());
+        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", m_folder.path.c_str(), 1), 0);
     }
 
-    std::string m_folder;
+    const CTempFolder m_folder{"corvane-lock-test"};
 };
 } // namespace
 

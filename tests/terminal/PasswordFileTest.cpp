@@ -1,8 +1,8 @@
 #include "terminal/CPasswordFile.h"
+#include "tests/support/CTempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -13,27 +13,17 @@ namespace
 class PasswordFileTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/corvane-password-test.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + m_folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void SetUp() override { ASSERT_FALSE(m_folder.path.empty()); }
 
     std::string Make(const std::string& text, mode_t mode)
     {
-        const std::string path = m_folder + "/password" + std::to_string(++m_count);
+        const std::string path = m_folder.path + "/password" + std::to_string(++m_count);
         std::ofstream(path, std::ios::binary) << text;
         EXPECT_EQ(chmod(path.c_str(), mode), 0);
         return path;
     }
 
-    std::string m_folder;
+    const CTempFolder m_folder{"corvane-password-test"};
     int m_count = 0;
 };
 } // namespace
@@ -75,8 +65,8 @@ TEST_F(PasswordFileTest, RefusesWhatTheLoginWouldNotTake)
     std::string password, error;
     EXPECT_FALSE(CPasswordFile::Read(Make(std::string(31, 'p') + "\n", 0600), password, error));
     EXPECT_NE(error.find("longer than 30 characters"), std::string::npos);
-    EXPECT_FALSE(CPasswordFile::Read(m_folder, password, error));
+    EXPECT_FALSE(CPasswordFile::Read(m_folder.path, password, error));
     EXPECT_NE(error.find("is a folder"), std::string::npos);
-    EXPECT_FALSE(CPasswordFile::Read(m_folder + "/none", password, error));
+    EXPECT_FALSE(CPasswordFile::Read(m_folder.path + "/none", password, error));
     EXPECT_NE(error.find("No such file"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include "platform/UpgradeMessages.h"
 #include "platform/posix/CRecordingNotifier.h"
 #include "platform/posix/CScriptedOperator.h"
+#include "tests/support/CTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,6 @@ namespace fs = std::filesystem;
 namespace
 {
 const char kTimeStamp[] = "2026-12-13T06:15:02.123Z ";
-
-class CTempFolder
-{
-public:
-    CTempFolder()
-    {
-        std::string name = (fs::temp_directory_path() / "corvane-record.XXXXXX").string();
-        path = ::mkdtemp(name.data()) ? name : std::string();
-    }
-    ~CTempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 std::vector<std::string> ReadLines(const std::string& path)
 {
@@ -155,7 +140,7 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
          "ftp put done, sent corvane.sys: 200000 of 200000 bytes"},
         {RunFact::ApplianceVersion, "4.2.1\xe9", "appliance version 4.2.1\\xe9"},
     };
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.log";
     CRunLogWriter writer(path, "corvane-upgrade 1.2.0");
     ASSERT_TRUE(writer.IsWriting());
@@ -190,7 +175,7 @@ TEST(RunLogWriterTest, TimeStampIsUtcToTheMillisecond)
 TEST(RunLogWriterTest, ALogThatCannotBeOpenedKeepsNothingAndRaisesNothing)
 {
     // Paths that no one can open, root included: under a plain file, in no folder, none at all.
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     std::ofstream(folder.path + "/plain") << "a file";
     for (const std::string& path :
          {folder.path + "/plain/run.log", folder.path + "/missing/run.log", std::string()})
@@ -214,7 +199,7 @@ TEST(RunLogWriterTest, AFailedWriteEndsTheLogQuietly)
 
 TEST(RunLogWriterTest, ADurableWriteThatFailsEndsTheLog)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     int syncs = 0;
     CRunLogWriter writer(folder.path + "/run.log", "p",
                          [&syncs](std::FILE*) { return ++syncs < 3; });
@@ -228,7 +213,7 @@ TEST(RunLogWriterTest, ADurableWriteThatFailsEndsTheLog)
 
 TEST(LogFolderTest, KeepsTheNewestLogsAndNoOtherFiles)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const CLogFolder logs(folder.path + "/a/b");
     ASSERT_TRUE(logs.Make());
     const auto start = std::chrono::system_clock::from_time_t(1797142502);
@@ -255,7 +240,7 @@ TEST(LogFolderTest, KeepsTheNewestLogsAndNoOtherFiles)
 
 TEST(LogFolderTest, TheTenthRunOfASecondSortsAfterTheNinth)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const CLogFolder logs(folder.path);
     const auto start = std::chrono::system_clock::from_time_t(1797142502);
     for (int run = 0; run < 11; ++run)
@@ -292,7 +277,7 @@ TEST(RunLogPortTest, ThePasswordNeverReachesThePortAndEveryExchangeDoes)
 
 TEST(JournalOperatorTest, TheLoginAnswerNamesTheUserButNotThePassword)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.log";
     CRunLogWriter writer(path, "p");
     CScriptedOperator op;
@@ -316,7 +301,7 @@ TEST(JournalOperatorTest, TheLoginAnswerNamesTheUserButNotThePassword)
 // The lines a JSON stream writes while tell() speaks to it.
 template <typename Tell> std::vector<std::string> JsonLines(Tell tell)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.jsonl";
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr)
@@ -345,7 +330,7 @@ TEST(JsonRunStreamTest, AnAddressGivenBeforeTheRunIsInTheStart)
 
 TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.jsonl";
     std::FILE* out = std::fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
@@ -382,7 +367,7 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
 
 TEST(JsonRunStreamTest, AnEndWithoutAStartStillBeginsWithOne)
 {
-    CTempFolder folder;
+    CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.jsonl";
     std::FILE* out = std::fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
