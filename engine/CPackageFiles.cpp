@@ -6,6 +6,7 @@
 #include "platform/Operator.h"
 
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -29,6 +30,38 @@ const char kCannotOpenVersion[] =
 const char kCannotReadVersion[] =
     "Cannot read the upgrade version number file. The file may be missing or corrupted. Restart "
     "your computer and run the Corvane upgrade utility again.";
+
+const char kListDescription[] = "The file that contains the list of required files";
+const char kVersionDescription[] = "The upgrade version number file";
+const char kNotTextProblem[] =
+    " is not plain text: it holds zero bytes, as a file saved as Unicode (UTF-16) does. Save it "
+    "as ANSI or UTF-8 text and run the Corvane upgrade utility again.";
+const char kVersionEmpty[] =
+    "The upgrade version number file names no version: its first line is empty.";
+
+// Windows editors often begin a UTF-8 file with this mark; it is no part of the text.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The marks of UTF-16 text, little- and big-endian.
+constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
+
+bool StartsWith(const std::string& line, std::string_view start)
+{
+    return line.compare(0, start.size(), start) == 0;
+}
+
+void DropUtf8Mark(std::string& firstLine)
+{
+    if (StartsWith(firstLine, kUtf8Mark))
+        firstLine.erase(0, kUtf8Mark.size());
+}
+
+// A name or version with a zero byte can never match a file or an appliance's report, and a
+// Unicode file read as text is cut at its first one: such a file is refused as a whole.
+bool IsNotText(const std::string& line, bool firstLine)
+{
+    return line.find('\0') != std::string::npos ||
+           (firstLine && (StartsWith(line, kUtf16Marks[0]) || StartsWith(line, kUtf16Marks[1])));
+}
 
 std::string ListLineTooLongText()
 {
@@ -103,13 +136,17 @@ CPackageFiles::Status CPackageFiles::CheckList(std::string& name)
         std::string line;
         const ITextFile::ReadResult read = list->ReadLine(line, kMaxLineLength);
         if (read == ITextFile::ReadResult::EndOfFile)
-            return Status::Ok;
+            return CheckSentFiles(name);
         if (read == ITextFile::ReadResult::Error)
             return Status::CannotRead;
         if (read == ITextFile::ReadResult::TooLong)
             return Status::LineTooLong;
         if (lines == kMaxListLines)
             return Status::TooManyLines;
+        if (lines == 0)
+            DropUtf8Mark(line);
+        if (IsNotText(line, lines == 0))
+            return Status::NotText;
         if (line.empty())
         {
             blankPending = true;
@@ -146,6 +183,22 @@ CPackageFiles::Status CPackageFiles::CheckListedFile(const std::string& name)
     return Status::FileMissing;
 }
 
+// The run sends these two whatever the list says; one missing would be found only after the
+// appliance has been restarted with its mail checking off.
+CPackageFiles::Status CPackageFiles::CheckSentFiles(std::string& name)
+{
+    for (const char* sent : {kSystemImage, kArchive})
+    {
+        const Status status = CheckListedFile(sent);
+        if (status != Status::Ok)
+        {
+            name = sent;
+            return status;
+        }
+    }
+    return Status::Ok;
+}
+
 bool CPackageFiles::CheckRequiredFiles()
 {
     std::string name;
@@ -166,6 +219,9 @@ bool CPackageFiles::CheckRequiredFiles()
     case Status::TooManyLines:
         ShowFailure(ListTooLongText(), kReadKind);
         return false;
+    case Status::NotText:
+        ShowFailure(std::string(kListDescription) + kNotTextProblem, kReadKind);
+        return false;
     default:
     {
         const FileFailure failure = FailureOf(status);
@@ -181,7 +237,6 @@ CPackageFiles::Status CPackageFiles::ReadVersion(std::string& version)
     auto file = m_files.OpenText(kVersionFile);
     if (!file)
         return Status::CannotOpen;
-    // An empty file gives an empty version: only a failed or endless read counts.
     switch (file->ReadLine(version, kMaxLineLength))
     {
     case ITextFile::ReadResult::Error:
@@ -191,8 +246,15 @@ CPackageFiles::Status CPackageFiles::ReadVersion(std::string& version)
         version.clear();
         return Status::LineTooLong;
     default:
-        return Status::Ok;
+        break;
     }
+    DropUtf8Mark(version);
+    if (IsNotText(version, true))
+    {
+        version.clear();
+        return Status::NotText;
+    }
+    return version.empty() ? Status::VersionEmpty : Status::Ok;
 }
 
 bool CPackageFiles::ReadPackageVersion(std::string& version)
@@ -206,6 +268,12 @@ bool CPackageFiles::ReadPackageVersion(std::string& version)
         return false;
     case Status::LineTooLong:
         ShowFailure(VersionLineTooLongText(), kReadKind);
+        return false;
+    case Status::NotText:
+        ShowFailure(std::string(kVersionDescription) + kNotTextProblem, kReadKind);
+        return false;
+    case Status::VersionEmpty:
+        ShowFailure(std::string(kVersionEmpty) + kCopyAgain, kReadKind);
         return false;
     default:
         ShowFailure(kCannotReadVersion, kReadKind);

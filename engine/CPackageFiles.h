@@ -15,6 +15,9 @@ public:
     // that never ends), which must not fill the memory or a message box.
     static constexpr std::size_t kMaxLineLength = 512;
     static constexpr std::size_t kMaxListLines = 1000;
+    // The two files that every run sends, whether or not the list names them.
+    static constexpr char kSystemImage[] = "corvane.sys";
+    static constexpr char kArchive[] = "cui.tar";
 
     enum class Status
     {
@@ -28,16 +31,21 @@ public:
         FileIsFolder, // a listed name is a folder (name)
         FileNotAFile, // a listed name is a device, a pipe or the like (name)
         FileCannotBeOpened, // a listed file cannot be opened for reading (name)
-        FileCannotBeRead    // reading a listed file failed (name)
+        FileCannotBeRead,   // reading a listed file failed (name)
+        NotText,            // the list or version file holds zero bytes or is UTF-16
+        VersionEmpty        // the version file's first line is empty
     };
 
     CPackageFiles(IFileSystem& files, IOperator& op);
 
-    // Checks that RequiredFiles.txt exists and that every name it lists is a regular file that
-    // can be opened and read; tells the operator which and why not.
+    // Checks that RequiredFiles.txt exists and that every name it lists, and the two files that
+    // every run sends, is a regular file that can be opened and read; tells the operator which
+    // and why not.
     bool CheckRequiredFiles();
 
-    // Reads the first line of UpgradeVersionNumber.txt, verbatim; tells the operator on failure.
+    // Reads the first line of UpgradeVersionNumber.txt, verbatim but for a leading UTF-8
+    // byte-order mark; tells the operator on failure. An empty version is a failure: no
+    // appliance reports one, so the upgrade could only end in its Failure box.
     bool ReadPackageVersion(std::string& version);
 
     // The same checks without telling anyone, for callers and tests that judge the outcome.
@@ -47,6 +55,7 @@ public:
 
 private:
     Status CheckListedFile(const std::string& name);
+    Status CheckSentFiles(std::string& name);
     void ShowFailure(const std::string& text, const char* kind);
 
     IFileSystem& m_files;

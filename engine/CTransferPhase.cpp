@@ -2,6 +2,7 @@
 
 #include "engine/CCopyEstimate.h"
 #include "engine/CFtpWatchdog.h"
+#include "engine/CPackageFiles.h"
 #include "engine/CUpgrader.h"
 #include "link/CCommandSocket.h"
 #include "link/RunMessages.h"
@@ -16,8 +17,8 @@
 
 namespace
 {
-const char kSystemImage[] = "corvane.sys";
-const char kArchive[] = "cui.tar";
+constexpr const char* kSystemImage = CPackageFiles::kSystemImage;
+constexpr const char* kArchive = CPackageFiles::kArchive;
 using status_texts::kCheckingFiles;
 using status_texts::kCopyingSystemImage;
 using status_texts::kExplodingArchive;

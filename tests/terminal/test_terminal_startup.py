@@ -51,6 +51,8 @@ def refused(name, problem, title=CANNOT_OPEN):
 NOT_READABLE = ("cannot be read. The file or its disk may be damaged. Copy the upgrade package "
                 "again and run the Corvane upgrade utility again.")
 IMAGE_LISTED = {"RequiredFiles.txt": "corvane.sys\r\n", "UpgradeVersionNumber.txt": "4.3.0\n"}
+# The two files every run sends, which the package check looks for whatever the list says.
+SENT = {"corvane.sys": "image", "cui.tar": "archive"}
 
 
 # (files of the package folder, answers typed, exit status, what is printed); None for the
@@ -65,8 +67,8 @@ CASES = {
     "a blank line is a missing empty name": (
         {"RequiredFiles.txt": "corvane.sys\n\ncui.tar\n", "corvane.sys": ""}, "", 2, missing("")),
     "trailing blank lines are skipped": (
-        {"RequiredFiles.txt": "corvane.sys\r\n\r\n\n", "corvane.sys": "image",
-         "UpgradeVersionNumber.txt": "4.3.0\n"}, "c\n", 1, INTRO % "4.3.0"),
+        dict(SENT, **{"RequiredFiles.txt": "corvane.sys\r\n\r\n\n",
+                      "UpgradeVersionNumber.txt": "4.3.0\n"}), "c\n", 1, INTRO % "4.3.0"),
     # Hostile package files: each ends before the run with its message and status 2.
     "the image is a folder": (
         dict(IMAGE_LISTED, **{"corvane.sys": FOLDER}), "", 2,
@@ -101,23 +103,34 @@ CASES = {
         "\n[%s]\nThe file that contains the list of required files has more than 1000 lines.%s\n"
         % (CANNOT_READ, COPY_AGAIN)),
     "a version line of 10 MB": (
-        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4" * (10 << 20)}, "", 2,
+        dict(SENT, **{"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4" * (10 << 20)}),
+        "", 2,
         "\n[%s]\nThe first line of the upgrade version number file is longer than 512 "
         "characters.%s\n" % (CANNOT_READ, COPY_AGAIN)),
     "the listed file is reported before the version file": (
         {"RequiredFiles.txt": "gone\n"}, "", 2, missing("gone")),
     "no version file": (
-        {"RequiredFiles.txt": ""}, "", 2,
+        dict(SENT, **{"RequiredFiles.txt": ""}), "", 2,
         "\n[%sCannot open file]\nCannot open the upgrade version number file. The file may be "
         "missing or corrupted. Restart your computer and run the Corvane upgrade utility again.\n"
         % PREFIX),
     "Cancel at the introduction": (
-        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": " 4.3.0 \r\nignored\r\n"}, "c\n",
-        1, INTRO % " 4.3.0 "),
+        dict(SENT, **{"RequiredFiles.txt": "", "UpgradeVersionNumber.txt":
+                      " 4.3.0 \r\nignored\r\n"}), "c\n", 1, INTRO % " 4.3.0 "),
+    # No Corvane reports an empty version: such a run could only end in its Failure box.
     "an empty version": (
-        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": ""}, "cancel\n", 1, INTRO % ""),
+        dict(SENT, **{"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": ""}), "", 2,
+        "\n[%s]\nThe upgrade version number file names no version: its first line is empty.%s\n"
+        % (CANNOT_READ, COPY_AGAIN)),
+    "the image is sent though the list leaves it out": (
+        {"RequiredFiles.txt": "cui.tar\r\n", "cui.tar": "archive",
+         "UpgradeVersionNumber.txt": "4.3.0\n"}, "", 2, missing("corvane.sys")),
+    "a UTF-8 mark is no part of the version": (
+        dict(SENT, **{"RequiredFiles.txt": "\ufeffcorvane.sys\r\n",
+                      "UpgradeVersionNumber.txt": "\ufeff4.3.0\r\n"}), "c\n", 1,
+        INTRO % "4.3.0"),
     "ended input is Cancel": (
-        {"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4.3.0\n"}, None, 1,
+        dict(SENT, **{"RequiredFiles.txt": "", "UpgradeVersionNumber.txt": "4.3.0\n"}), None, 1,
         INTRO % "4.3.0"),
 }
 
@@ -130,7 +143,7 @@ def make_entry(path, content):
     elif isinstance(content, tuple):
         os.symlink(content[1], path)
     else:
-        with open(path, "w", newline="") as stream:
+        with open(path, "w", newline="", encoding="utf-8") as stream:
             stream.write(content)
 
 

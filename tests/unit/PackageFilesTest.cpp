@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -181,15 +182,111 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Lf", "2.1.0\nignored\n", "2.1.0"},
                       VersionCase{"WithoutLineEnd", "2.1.0", "2.1.0"},
                       VersionCase{"BlanksKept", "  V 2.1 beta \r\n", "  V 2.1 beta "},
-                      VersionCase{"Empty", "", ""},
-                      VersionCase{"EmptyFirstLine", "\r\n2.1.0\r\n", ""},
                       VersionCase{"CtrlZAfterVersion", "2.1.0\x1A", "2.1.0"},
                       VersionCase{"CtrlZAfterLineEnd", "2.1.0\r\n\x1A", "2.1.0"},
-                      VersionCase{"OnlyCtrlZ",
-                                  "\x1A"
-                                  "2.1.0",
-                                  ""}),
+                      // What Windows editors put before UTF-8 text is no part of the version;
+                      // the same bytes elsewhere are.
+                      VersionCase{"Utf8MarkDropped", "\xEF\xBB\xBF" "2.1.0\r\n", "2.1.0"},
+                      VersionCase{"Utf8MarkOnlyAtTheStart", "2.1.0\xEF\xBB\xBF\r\n",
+                                  "2.1.0\xEF\xBB\xBF"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+const char kNoVersion[] =
+    "|The upgrade version number file names no version: its first line is empty. The file may be "
+    "corrupted. Copy the upgrade package again and run the Corvane upgrade utility again.";
+const char kNotTextTail[] =
+    " is not plain text: it holds zero bytes, as a file saved as Unicode (UTF-16) does. Save it "
+    "as ANSI or UTF-8 text and run the Corvane upgrade utility again.";
+
+// "4.3.0" as Notepad saves it in Unicode: the UTF-16 mark, then two bytes a character.
+std::string Utf16(const std::string& text)
+{
+    std::string wide = "\xFF\xFE";
+    for (const char c : text)
+        wide += std::string(1, c) + '\0';
+    return wide;
+}
+
+class RefusedVersionTest : public PackageFilesTest, public ::testing::WithParamInterface<VersionCase>
+{
+};
+
+// No appliance reports an empty version or one with zero bytes: such a run could only end in
+// its Failure box, so it is refused before anything is sent. version holds the box here.
+TEST_P(RefusedVersionTest, IsRefusedWithItsBox)
+{
+    Write("UpgradeVersionNumber.txt", GetParam().bytes);
+    std::string version = "stale";
+    EXPECT_FALSE(CPackageFiles(files, op).ReadPackageVersion(version));
+    EXPECT_EQ(version, "");
+    EXPECT_EQ(OnlyBox(), GetParam().version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, RefusedVersionTest,
+    ::testing::Values(
+        VersionCase{"Empty", "", std::string(kReadTitle) + kNoVersion},
+        VersionCase{"EmptyFirstLine", "\r\n2.1.0\r\n", std::string(kReadTitle) + kNoVersion},
+        VersionCase{"OnlyCtrlZ",
+                    "\x1A"
+                    "2.1.0",
+                    std::string(kReadTitle) + kNoVersion},
+        VersionCase{"OnlyTheUtf8Mark", "\xEF\xBB\xBF\r\n", std::string(kReadTitle) + kNoVersion},
+        VersionCase{"Utf16", Utf16("4.3.0\r\n"),
+                    std::string(kReadTitle) + "|The upgrade version number file" + kNotTextTail},
+        VersionCase{"ZeroByte", std::string("4.3\0.0\r\n", 8),
+                    std::string(kReadTitle) + "|The upgrade version number file" + kNotTextTail}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+// The files that every run sends, and lists as editors save them. present names the package's
+// files besides the list.
+struct PackageCase
+{
+    const char* name;
+    std::string list;
+    std::vector<std::string> present;
+    std::string box; // empty when the check passes
+};
+
+class SentFilesTest : public PackageFilesTest, public ::testing::WithParamInterface<PackageCase>
+{
+};
+
+TEST_P(SentFilesTest, AreCheckedWhateverTheListSays)
+{
+    for (const std::string& name : GetParam().present)
+        Write(name, "content");
+    Write("RequiredFiles.txt", GetParam().list);
+    EXPECT_EQ(Check(), GetParam().box.empty());
+    if (GetParam().box.empty())
+        EXPECT_TRUE(op.Boxes().empty());
+    else
+        EXPECT_EQ(OnlyBox(), GetParam().box);
+}
+
+const std::vector<std::string> kBothSent = {"corvane.sys", "cui.tar"};
+const std::string kListNotText =
+    std::string(kReadTitle) + "|The file that contains the list of required files" + kNotTextTail;
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, SentFilesTest,
+    ::testing::Values(
+        PackageCase{"ListWithoutTheImage", "cui.tar\r\n", {"cui.tar"}, MissingBox("corvane.sys")},
+        PackageCase{"ListWithoutTheArchive", "corvane.sys\r\n", {"corvane.sys"},
+                    MissingBox("cui.tar")},
+        PackageCase{"EmptyListWithoutTheFiles", "", {}, MissingBox("corvane.sys")},
+        PackageCase{"ListedFilesComeFirst", "readme.txt\r\n", {}, MissingBox("readme.txt")},
+        PackageCase{"Utf8MarkBeforeTheFirstName", "\xEF\xBB\xBF" "corvane.sys\r\ncui.tar\r\n",
+                    kBothSent, ""},
+        PackageCase{"Utf8MarkBeforeAMissingName", "\xEF\xBB\xBF" "absent.bin\r\n", kBothSent,
+                    MissingBox("absent.bin")},
+        PackageCase{"Utf8MarkOnlyAtTheStart", "corvane.sys\r\n\xEF\xBB\xBF" "cui.tar\r\n",
+                    kBothSent, MissingBox("\xEF\xBB\xBF" "cui.tar")},
+        PackageCase{"Utf16List", Utf16("corvane.sys\r\ncui.tar\r\n"), kBothSent, kListNotText},
+        PackageCase{"Utf16BigEndianMark", "\xFE\xFF", kBothSent, kListNotText},
+        PackageCase{"ZeroByteInALaterName", std::string("corvane.sys\r\ncui\0.tar\r\n", 23),
+                    kBothSent, kListNotText}),
+    [](const ::testing::TestParamInfo<PackageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFilesTest, MissingVersionFileHasTheOpenBox)
 {
@@ -334,6 +431,8 @@ TEST_F(PackageFilesTest, PatternPassesWhenOneOfItsEntriesIsAReadableFile)
 {
     MakeFolder("a.sys");
     Write("b.sys", "image");
+    Write("corvane.sys", "image");
+    Write("cui.tar", "archive");
     Write("RequiredFiles.txt", "*.sys\r\n");
     EXPECT_TRUE(Check());
     EXPECT_TRUE(op.Boxes().empty());

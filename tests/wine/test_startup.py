@@ -27,6 +27,16 @@ MODEM_TEXT = ("Cannot create a connection to the modem. Your modem may be turned
               "computer memory may be low. Make sure the modem is turned on, then restart the "
               "computer and run the Corvane upgrade utility again.")
 INTRO_PREFIX = "This utility will upgrade your Corvane software to version "
+NO_VERSION = "The upgrade version number file names no version: its first line is empty."
+NOT_TEXT = (" is not plain text: it holds zero bytes, as a file saved as Unicode (UTF-16) does. "
+            "Save it as ANSI or UTF-8 text and run the Corvane upgrade utility again.")
+UTF8_MARK = "\xef\xbb\xbf"
+
+
+def utf16(text):
+    """text as Notepad saves it in Unicode, as the package folder writes it (one character a
+    byte)."""
+    return "\xff\xfe" + text.encode("utf-16-le").decode("latin-1")
 
 
 def missing(name):
@@ -150,6 +160,25 @@ class StartUpTest(unittest.TestCase):
              OPEN_TITLE, CANNOT_OPEN_VERSION),
             ("version file is a folder", lambda p: p.folder("UpgradeVersionNumber.txt"),
              OPEN_TITLE, CANNOT_OPEN_VERSION),
+            # Packages that could never upgrade: the two files every run sends are checked
+            # whether or not the list names them; no appliance reports an empty version.
+            ("list without the image",
+             lambda p: (p.write("RequiredFiles.txt", "cui.tar\r\n"), p.remove("corvane.sys")),
+             OPEN_TITLE, missing("corvane.sys")),
+            ("empty list without the archive",
+             lambda p: (p.write("RequiredFiles.txt", ""), p.remove("cui.tar")),
+             OPEN_TITLE, missing("cui.tar")),
+            ("empty version", lambda p: p.write("UpgradeVersionNumber.txt", ""),
+             READ_TITLE, NO_VERSION + COPY_AGAIN),
+            ("version of the mark alone",
+             lambda p: p.write("UpgradeVersionNumber.txt", UTF8_MARK + "\r\n"),
+             READ_TITLE, NO_VERSION + COPY_AGAIN),
+            ("list in UTF-16",
+             lambda p: p.write("RequiredFiles.txt", utf16("corvane.sys\r\ncui.tar\r\n")),
+             READ_TITLE, "The file that contains the list of required files" + NOT_TEXT),
+            ("version in UTF-16",
+             lambda p: p.write("UpgradeVersionNumber.txt", utf16("2.1.0\r\n")),
+             READ_TITLE, "The upgrade version number file" + NOT_TEXT),
         ]
         for name, arrange, title, text in cases:
             with self.subTest(name):
@@ -210,7 +239,8 @@ class StartUpTest(unittest.TestCase):
             ("LF", "2.1.0\nsecond line\n", "2.1.0"),
             ("no line end", "3.0.1", "3.0.1"),
             ("blanks kept", "  2.1 beta \r\n", "  2.1 beta "),
-            ("empty file", "", ""),
+            # What Windows editors put before UTF-8 text is no part of the version.
+            ("UTF-8 mark", UTF8_MARK + "2.1.0\r\n", "2.1.0"),
             # The longest version line read (512 characters); a longer one is refused with its
             # own box (see the package failures) where 20,000 characters used to pass.
             ("a very long line", "9." * 256 + "\r\n", "9." * 256),
