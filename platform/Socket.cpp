@@ -66,6 +66,11 @@ std::uint32_t ParseIpv4Address(const std::string& text)
     return static_cast<std::uint32_t>(inet_addr(text.c_str()));
 }
 
+std::vector<std::uint32_t> LocalIpv4Addresses()
+{
+    return shim::ReadLocalAddresses();
+}
+
 std::string FormatIpv4Address(std::uint32_t address)
 {
     unsigned char bytes[4];

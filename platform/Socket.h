@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Our socket layer: one source over Winsock and POSIX. IPv4 only. Addresses are 32-bit values
 // in network byte order, exactly as they travel; ports are plain numbers.
@@ -14,6 +15,10 @@ std::uint32_t ParseIpv4Address(const std::string& text);
 
 // A 32-bit address in network byte order as dotted text: at most 15 characters.
 std::string FormatIpv4Address(std::uint32_t address);
+
+// The IPv4 addresses of this computer's own interfaces (loopback included), in network byte
+// order; empty when the system cannot tell. Needs the socket library started.
+std::vector<std::uint32_t> LocalIpv4Addresses();
 
 // Sockets need the system's socket library started once per process (Winsock); natively this
 // does nothing. The program keeps one object for its whole life.

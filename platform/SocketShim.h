@@ -2,6 +2,9 @@
 // The few places where Winsock and the POSIX socket API differ. Only Socket.cpp includes this
 // header; everything else of the socket classes is written once against the common BSD API.
 
+#include <cstdint>
+#include <vector>
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -9,6 +12,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -135,6 +139,34 @@ inline int ReceiveDatagram(NativeSocket handle, char* buffer, int capacity, sock
         return -1;
     return static_cast<int>(length);
 #endif
+}
+
+// The IPv4 addresses of the computer's interfaces that are up, in network byte order.
+inline std::vector<std::uint32_t> ReadLocalAddresses()
+{
+    std::vector<std::uint32_t> addresses;
+#ifdef _WIN32
+    const SOCKET probe = socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe == INVALID_SOCKET)
+        return addresses;
+    INTERFACE_INFO interfaces[64] = {};
+    DWORD bytes = 0;
+    if (WSAIoctl(probe, SIO_GET_INTERFACE_LIST, nullptr, 0, interfaces, sizeof interfaces, &bytes,
+                 nullptr, nullptr) == 0)
+        for (DWORD i = 0; i < bytes / sizeof interfaces[0]; ++i)
+            addresses.push_back(interfaces[i].iiAddress.AddressIn.sin_addr.s_addr);
+    closesocket(probe);
+#else
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET)
+            addresses.push_back(
+                reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+    freeifaddrs(list);
+#endif
+    return addresses;
 }
 
 inline bool StartSocketLibrary()

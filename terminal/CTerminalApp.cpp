@@ -5,7 +5,7 @@
 #include "frontend/CPrintableText.h"
 #include "frontend/CProgressModel.h"
 #include "frontend/OperatorTexts.h"
-#include "link/CDottedAddress.h"
+#include "link/CApplianceAddress.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/UpgradeMessages.h"
 #include "terminal/CPasswordFile.h"
@@ -107,15 +107,23 @@ bool CTerminalApp::CheckUnattended()
     return false;
 }
 
-// The address dialog refuses a text that is no IPv4 address; given on the command line, it ends
-// the program before anything is sent.
+// The address dialog refuses a text that is no IPv4 address, or one that no Corvane can have;
+// given on the command line, it ends the program before anything is sent.
 bool CTerminalApp::CheckGivenAddress()
 {
-    std::string dotted;
-    if (!m_options.address || CDottedAddress::Normalise(*m_options.address, dotted))
+    if (!m_options.address)
         return true;
-    Complain("--address needs an IPv4 address, four numbers from 0 to 255 separated by dots: '" +
-             CPrintableText::From(*m_options.address) + "' is none");
+    std::string dotted;
+    const CApplianceAddress::Verdict verdict = CApplianceAddress::Judge(*m_options.address, dotted);
+    if (verdict == CApplianceAddress::Verdict::Possible)
+        return true;
+    const std::string given = CPrintableText::From(*m_options.address);
+    if (verdict == CApplianceAddress::Verdict::NotIpv4)
+        Complain("--address needs an IPv4 address, four numbers from 0 to 255 separated by dots: '" +
+                 given + "' is none");
+    else
+        Complain("--address needs the address of a Corvane: " + dotted + " " +
+                 CApplianceAddress::Reason(verdict));
     return false;
 }
 

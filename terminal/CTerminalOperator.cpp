@@ -2,7 +2,7 @@
 
 #include "frontend/CPrintableText.h"
 #include "frontend/OperatorTexts.h"
-#include "link/CDottedAddress.h"
+#include "link/CApplianceAddress.h"
 #include "platform/MessageBoxStyle.h"
 
 namespace
@@ -27,10 +27,10 @@ std::string Printable(const std::string& text)
     return shown + CPrintableText::From(std::string_view(text).substr(start));
 }
 
-bool IsIpv4Address(const std::string& text)
+bool IsApplianceAddress(const std::string& text)
 {
     std::string dotted;
-    return CDottedAddress::Normalise(text, dotted);
+    return CApplianceAddress::Judge(text, dotted) == CApplianceAddress::Verdict::Possible;
 }
 } // namespace
 
@@ -76,7 +76,7 @@ bool CTerminalOperator::AskAddress(std::string& address)
         switch (m_dialog.AskText("IP address: ", address, true))
         {
         case ReadResult::Line:
-            if (!address.empty() && IsIpv4Address(address))
+            if (!address.empty() && IsApplianceAddress(address))
                 return true;
             if (!m_console.MayAskAgain(asked + 1))
                 return false;

@@ -1,11 +1,11 @@
 #include "windows/CAddressDlg.h"
 
 #include "frontend/OperatorTexts.h"
-#include "link/CDottedAddress.h"
+#include "link/CApplianceAddress.h"
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
 
-CAddressDlg::CAddressDlg(HWND parent) : CDialogBase(IDD_GET_ADDRESS, parent) {}
+CAddressDlg::CAddressDlg(IRunJournal* journal) : CRecordedDialog(IDD_GET_ADDRESS, journal) {}
 
 void CAddressDlg::DoDataExchange(CDataExchange& exchange)
 {
@@ -17,22 +17,23 @@ void CAddressDlg::OnOK()
     UpdateData(true);
     if (m_strAddress.empty())
     {
-        ShowBox(texts::kEnterAddress, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
+        ShowRecordedBox(texts::kEnterAddress, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
         return;
     }
+    // An address no Corvane can have gets the same refusal as a text that is no address.
     std::string dotted;
-    if (!CDottedAddress::Normalise(m_strAddress, dotted))
+    if (CApplianceAddress::Judge(m_strAddress, dotted) != CApplianceAddress::Verdict::Possible)
     {
-        ShowBox(texts::kNeedIpv4Address, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
+        ShowRecordedBox(texts::kNeedIpv4Address, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
         return;
     }
-    CDialogBase::OnOK();
+    CRecordedDialog::OnOK();
 }
 
 void CAddressDlg::OnCancel()
 {
-    if (ShowBox(texts::kConfirmCancel, texts::kConfirmCancelTitle, MB_YESNO | MB_SETFOREGROUND) ==
+    if (ShowRecordedBox(texts::kConfirmCancel, texts::kConfirmCancelTitle, MB_YESNO | MB_SETFOREGROUND) ==
         IDNO)
         return;
-    CDialogBase::OnCancel();
+    CRecordedDialog::OnCancel();
 }

@@ -148,8 +148,10 @@ class OperatorDialogTest(unittest.TestCase):
         # Blanks, a host name or a long text used to end the dialog; now each gets the reminder
         # that an IPv4 address is needed, and the dialog stays with the text kept.
         self.show("address", ADDRESS_CAPTION)
+        # Addresses no Corvane can have get the same reminder: this network, broadcast, multicast
+        # and loopback.
         for typed in ("   ", "corvane.example.org", "::1", "192.168.42.256", "1.2.3.4.5",
-                      "x" * 300):
+                      "x" * 300, "0.0.0.0", "255.255.255.255", "224.0.0.1", "127.0.0.1"):
             with self.subTest(typed=typed[:20]):
                 self.robot.do("set-text", ADDRESS, typed)
                 self.robot.do("key", "RETURN")
