@@ -110,6 +110,8 @@ bool CSessionProtocol::SendText(const std::string& text)
 // The record learns that a password went, never which.
 bool CSessionProtocol::SendPassword(const std::string& password)
 {
+    // What an echo repeats is the password without the line end that sends it.
+    m_passwordMask.SetSecret(password.substr(0, password.find_last_not_of("\r\n") + 1));
     const bool sent = SendWhole(password);
     m_ports.runLog.Record(sent ? RunFact::PasswordSent : RunFact::SendFailed, "");
     return sent;
@@ -169,5 +171,6 @@ void CSessionProtocol::RecordRead(const char* buffer, int length)
         m_ports.runLog.Record(RunFact::PeerClosed, "");
     else
         m_ports.runLog.Record(RunFact::Received,
-                              std::string_view(buffer, static_cast<std::size_t>(length)));
+                              m_passwordMask.Hide(
+                                  std::string_view(buffer, static_cast<std::size_t>(length))));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/CProgressPause.h"
+#include "link/CSecretMask.h"
 #include "link/LinkPorts.h"
 
 #include <cstddef>
@@ -56,7 +57,8 @@ public:
 private:
     // One read into text (up to its first zero byte): the bytes read, or kSocketError.
     int ReadChunk(std::string& text);
-    // Each read goes to the run's record whole (a chunk is never longer than kChunkSize).
+    // Each read goes to the run's record whole (a chunk is never longer than kChunkSize), but
+    // for the password sent, should the appliance repeat it.
     void RecordRead(const char* buffer, int length);
     bool SendWhole(const std::string& text);
     // A reply to a credential; a lone first byte is dropped and the next read taken instead.
@@ -68,4 +70,5 @@ private:
     IByteStream& m_stream;
     CLinkPorts m_ports;
     CProgressPause m_pause;
+    CSecretMask m_passwordMask;
 };

@@ -173,7 +173,9 @@ void CCommandSession::TakePassword(const std::string& line, CSessionActions& act
     Record("login", accepted ? "accepted" : (refused ? "refused" : "wrong"));
     const auto single = scenario.singleByteReply;
     m_state = accepted ? State::Commands : State::UserName;
-    SendLoginReply(accepted ? kLoginAccepted : kLoginFailed,
+    // A careless command service repeats the line it was typed, password and all.
+    const std::string echo = scenario.echoPassword ? WithoutLineEnd(line) + "\r\n" : "";
+    SendLoginReply(echo + (accepted ? kLoginAccepted : kLoginFailed),
                    single == CScenario::SingleByte::Password ||
                        single == CScenario::SingleByte::Both,
                    CScenarioFault::Point::Password, actions);

@@ -314,6 +314,7 @@ CScenarioReader::Outcome CScenarioReader::Apply(const std::string& key, const st
         {"user", text(&CScenario::user)},
         {"password", text(&CScenario::password)},
         {"refuse_logins", number(&CScenario::refuseLogins, 0, 1000)},
+        {"echo_password", flag(&CScenario::echoPassword)},
         {"single_byte_reply",
          [](const std::string& v, CScenario& sc)
          {

@@ -101,6 +101,7 @@ struct CScenario
     std::string user = "admin";
     std::string password = "corvane";
     int refuseLogins = 0;
+    bool echoPassword = false;
     SingleByte singleByteReply = SingleByte::None;
     int singleByteDelayMs = 4000;
     CScenarioMatch zeroByteChunk;

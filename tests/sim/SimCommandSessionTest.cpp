@@ -122,6 +122,18 @@ TEST_F(CommandSessionTest, WrongCredentialsGetLoginFailedAndTheNextLineIsAUserNa
     EXPECT_EQ(Feed("corvane\r\n").sent, "\r\nLogin successful\r\n>");
 }
 
+TEST_F(CommandSessionTest, EchoesThePasswordLineWhenTheScenarioSays)
+{
+    CScenario scenario;
+    scenario.echoPassword = true;
+    Start(scenario);
+    EXPECT_EQ(LogIn(), "corvane\r\n\r\nLogin successful\r\n>");
+    Start(scenario);
+    Feed("Z");
+    Feed("admin\n");
+    EXPECT_EQ(Feed("wrong\r\n").sent, "wrong\r\n\r\nLogin failed\r\nlogin: ");
+}
+
 TEST_F(CommandSessionTest, RefusesTheFirstCorrectLoginsAsTheScenarioSays)
 {
     CScenario scenario;

@@ -19,6 +19,7 @@ TEST(ScenarioReaderTest, EmptyTextGivesTheHealthyDefaults)
     EXPECT_EQ(scenario.addressReply, CScenario::AddressReply::Normal);
     EXPECT_TRUE(scenario.welcomePresent);
     EXPECT_FALSE(scenario.hasVerReply);
+    EXPECT_FALSE(scenario.echoPassword);
 }
 
 TEST(ScenarioReaderTest, ReadsEveryKindOfValue)
@@ -31,6 +32,7 @@ TEST(ScenarioReaderTest, ReadsEveryKindOfValue)
                              "user = root\n"
                              "password = s3cret word\n"
                              "refuse_logins = 2\n"
+                             "echo_password = yes\n"
                              "single_byte_reply = both\n"
                              "zero_byte_chunk = ver, ls\n"
                              "huge_reply = all\n"
@@ -56,6 +58,7 @@ TEST(ScenarioReaderTest, ReadsEveryKindOfValue)
     EXPECT_EQ(s.user, "root");
     EXPECT_EQ(s.password, "s3cret word");
     EXPECT_EQ(s.refuseLogins, 2);
+    EXPECT_TRUE(s.echoPassword);
     EXPECT_EQ(s.singleByteReply, CScenario::SingleByte::Both);
     EXPECT_TRUE(s.zeroByteChunk.MatchesPrefixOf("ver"));
     EXPECT_TRUE(s.zeroByteChunk.MatchesPrefixOf("ls welcome.msg"));
