@@ -4,9 +4,9 @@
 
 namespace
 {
-bool IsPrintable(unsigned char c)
+bool IsPrintable(unsigned char c, bool keepTab)
 {
-    return c == '\t' || (c >= 0x20 && c < 0x7F);
+    return (keepTab && c == '\t') || (c >= 0x20 && c < 0x7F);
 }
 
 void AppendEscape(std::string& out, unsigned char c)
@@ -18,6 +18,16 @@ void AppendEscape(std::string& out, unsigned char c)
 
 std::string CPrintableText::From(std::string_view raw)
 {
+    return Escape(raw, true);
+}
+
+std::string CPrintableText::ForRecord(std::string_view raw)
+{
+    return Escape(raw, false);
+}
+
+std::string CPrintableText::Escape(std::string_view raw, bool keepTab)
+{
     std::string out;
     out.reserve(raw.size());
     for (const char ch : raw)
@@ -25,7 +35,7 @@ std::string CPrintableText::From(std::string_view raw)
         const auto c = static_cast<unsigned char>(ch);
         if (c == '\\')
             out += "\\\\";
-        else if (IsPrintable(c))
+        else if (IsPrintable(c, keepTab))
             out += ch;
         else
             AppendEscape(out, c);

@@ -12,4 +12,10 @@ public:
     // and every byte above 127, since a terminal in UTF-8 or Latin-1 may take some of those for
     // controls too. A backslash is doubled so that an escape always stands for one byte.
     static std::string From(std::string_view raw);
+    // The same with the tab escaped too, for a record whose every byte is printable ASCII: a
+    // tab there would pass for blanks, and a reader splitting on tabs would cut its lines.
+    static std::string ForRecord(std::string_view raw);
+
+private:
+    static std::string Escape(std::string_view raw, bool keepTab);
 };

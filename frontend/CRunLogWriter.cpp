@@ -16,6 +16,22 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed)
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
+const char* EndingWords(CRunLogWriter::Ending ending)
+{
+    switch (ending)
+    {
+    case CRunLogWriter::Ending::Upgraded:
+        return "upgraded";
+    case CRunLogWriter::Ending::NotUpgraded:
+        return "not upgraded";
+    case CRunLogWriter::Ending::Refused:
+        return "refused before anything was sent";
+    case CRunLogWriter::Ending::Cancelled:
+        return "cancelled";
+    }
+    return "ended";
+}
+
 // What a notification means to a reader of the log; null for those that only move a bar.
 std::string NotificationWords(unsigned message, const char* text, long amount)
 {
@@ -95,8 +111,18 @@ void CRunLogWriter::Progressed(int, int)
 
 void CRunLogWriter::Ended(int exitStatus)
 {
-    Write("end, exit status", std::to_string(exitStatus) + " after " +
-                                  Seconds(std::chrono::steady_clock::now() - m_started));
+    WriteEnd("end, exit status", exitStatus);
+}
+
+void CRunLogWriter::Ended(Ending ending, int exitStatus)
+{
+    WriteEnd(std::string("end, ") + EndingWords(ending) + ", exit status", exitStatus);
+}
+
+void CRunLogWriter::WriteEnd(const std::string& what, int exitStatus)
+{
+    Write(what, std::to_string(exitStatus) + " after " +
+                    Seconds(std::chrono::steady_clock::now() - m_started));
 }
 
 const char* CRunLogWriter::FactWords(RunFact fact)
@@ -171,7 +197,7 @@ void CRunLogWriter::Write(std::string_view what, std::string_view detail)
         return;
     std::string line = TimeStamp(std::chrono::system_clock::now()) + " " + std::string(what);
     if (!detail.empty())
-        line += " " + CPrintableText::From(detail);
+        line += " " + CPrintableText::ForRecord(detail);
     line += "\n";
     const bool written = std::fputs(line.c_str(), m_file.get()) >= 0 &&
                          std::fflush(m_file.get()) == 0 && (!m_durable || m_durable(m_file.get()));

@@ -19,6 +19,15 @@
 class CRunLogWriter : public IRunJournal
 {
 public:
+    // How a run ended, for a front end whose exit status does not tell.
+    enum class Ending
+    {
+        Upgraded,
+        NotUpgraded,
+        Refused, // before anything was sent
+        Cancelled
+    };
+
     // Makes what has been written to the file survive a power cut; false when it cannot.
     using Durable = std::function<bool(std::FILE*)>;
 
@@ -37,6 +46,8 @@ public:
     void Noted(const std::string& note) override;
     void Progressed(int overallPercent, int stepPercent) override;
     void Ended(int exitStatus) override;
+    // The last line with the ending in words before the exit status.
+    void Ended(Ending ending, int exitStatus);
 
     // What a line says of a fact, before its detail.
     static const char* FactWords(RunFact fact);
@@ -50,6 +61,7 @@ private:
     };
 
     void Write(std::string_view what, std::string_view detail);
+    void WriteEnd(const std::string& what, int exitStatus);
 
     const std::string m_strPath;
     const Durable m_durable;

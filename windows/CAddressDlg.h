@@ -1,14 +1,14 @@
 #pragma once
-#include "platform/win32/CDialogBase.h"
+#include "windows/CRecordedDialog.h"
 
 #include <string>
 
 // Asks for the appliance's address when neither discovery nor the factory address found it.
 // OK needs a non-empty text, taken exactly as typed; Cancel asks for confirmation first.
-class CAddressDlg : public CDialogBase
+class CAddressDlg : public CRecordedDialog
 {
 public:
-    explicit CAddressDlg(HWND parent = nullptr);
+    explicit CAddressDlg(IRunJournal* journal = nullptr);
 
     std::string m_strAddress;
 

@@ -4,7 +4,7 @@
 #include "platform/win32/CDataExchange.h"
 #include "resources/resource.h"
 
-CLoginDlg::CLoginDlg(HWND parent) : CDialogBase(IDD_LOGIN, parent) {}
+CLoginDlg::CLoginDlg(IRunJournal* journal) : CRecordedDialog(IDD_LOGIN, journal) {}
 
 void CLoginDlg::DoDataExchange(CDataExchange& exchange)
 {
@@ -19,14 +19,14 @@ void CLoginDlg::OnOK()
     UpdateData(true);
     if (m_strName.empty())
     {
-        ShowBox(texts::kMissingName, texts::kMissingNameTitle, MB_OK | MB_SETFOREGROUND);
+        ShowRecordedBox(texts::kMissingName, texts::kMissingNameTitle, MB_OK | MB_SETFOREGROUND);
         return;
     }
-    CDialogBase::OnOK();
+    CRecordedDialog::OnOK();
 }
 
 void CLoginDlg::OnCancel()
 {
-    ShowBox(texts::kRestartAppliance, texts::kRestartApplianceTitle, MB_OK | MB_SETFOREGROUND);
-    CDialogBase::OnCancel();
+    ShowRecordedBox(texts::kRestartAppliance, texts::kRestartApplianceTitle, MB_OK | MB_SETFOREGROUND);
+    CRecordedDialog::OnCancel();
 }

@@ -1,16 +1,16 @@
 #pragma once
-#include "platform/win32/CDialogBase.h"
+#include "windows/CRecordedDialog.h"
 
 #include <string>
 
 // Asks for the administrator's name and password, each at most 30 characters. OK needs a name;
 // an empty password is accepted. Cancel tells the operator to restart the appliance.
-class CLoginDlg : public CDialogBase
+class CLoginDlg : public CRecordedDialog
 {
 public:
     static constexpr int kMaxChars = 30;
 
-    explicit CLoginDlg(HWND parent = nullptr);
+    explicit CLoginDlg(IRunJournal* journal = nullptr);
 
     std::string m_strPwd;
     std::string m_strName;

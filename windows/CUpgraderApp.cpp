@@ -23,6 +23,11 @@ const char kProgramAndVersion[] = "CorvaneUpgrader " CORVANE_VERSION;
 const char kNoProgressWindow[] =
     "Could not create upgrade dialog box. Your computer memory may be low. Restart the computer "
     "and run the Corvane upgrade utility again.";
+const char kLogNotWrittenKind[] = "Cannot write log";
+const char kLogNotWritten[] = "The log of this run could not be written. It should have been ";
+const char kLogNotWrittenAdvice[] =
+    ". Make sure that the folder exists and that you may write to it, so that the next run "
+    "leaves a log to send to support.";
 const char kNoWorker[] =
     "Cannot start the upgrade. Your computer memory may be low. Restart the computer and run the "
     "Corvane upgrade utility again.";
@@ -42,45 +47,74 @@ bool CUpgraderApp::InitInstance()
     if (!CheckSingleInstance())
         return false;
     m_pLog = CRunLogLocation::OpenNewLog(kProgramAndVersion);
-    RunRecorded();
-    m_pLog->Ended(0);
+    m_pLog->Ended(RunRecorded(), 0);
+    if (!m_pLog->IsWriting())
+        TellLogNotWritten();
     return false;
 }
 
-void CUpgraderApp::RunRecorded()
+CRunLogWriter::Ending CUpgraderApp::RunRecorded()
 {
+    using Ending = CRunLogWriter::Ending;
     if (!StartSockets())
-        return;
+        return Ending::Refused;
     // The progress window's bars are common controls.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
     CIntroDlg intro;
     if (!CheckRequiredFiles())
-        return;
+        return Ending::Refused;
     std::string version;
-    CJournalOperator journalOperator(m_operator, *m_pLog);
+    CJournalOperator journalOperator = RecordedOperator();
     if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version))
-        return;
+        return Ending::Refused;
     m_pLog->Started(version, std::string());
     intro.m_strText = texts::kIntroPrefix + version + ".";
     const int answer = static_cast<int>(intro.DoModal());
     m_pLog->Asked(texts::kIntroCaption, intro.m_strText, CJournalOperator::ButtonName(answer));
     if (answer != IDOK)
-        return;
+        return Ending::Cancelled;
 
     if (!CreateProgressWindow())
-        return;
+        return Ending::Refused;
     m_pProgressDlg->PrepareBars();
     ShowWindow(m_pProgressDlg->Handle(), SW_SHOWNORMAL);
     UpdateWindow(m_pProgressDlg->Handle());
     // Without its worker the window would wait for a notification that never comes.
-    if (StartWorker())
+    const bool started = StartWorker();
+    if (started)
         RunMessageLoop();
     else
         ShowFailure(kNoWorker, "Cannot start upgrade");
     if (m_pProgressDlg)
         CloseProgressWindow();
+    return started ? RunEnding() : Ending::Refused;
+}
+
+// A run that did not upgrade was cancelled when the operator asked for it: in the progress
+// window, or by Cancel in a dialog that ends the run.
+CRunLogWriter::Ending CUpgraderApp::RunEnding() const
+{
+    if (m_bUpgraded)
+        return CRunLogWriter::Ending::Upgraded;
+    if (m_bCancelRequested != 0 || m_bOperatorCancelled != 0)
+        return CRunLogWriter::Ending::Cancelled;
+    return CRunLogWriter::Ending::NotUpgraded;
+}
+
+// Support asks for the log of a run: an operator whose run left none learns where it should
+// have been, after every box of the run, so that those stay as they are and in their order.
+void CUpgraderApp::TellLogNotWritten()
+{
+    std::string where = m_pLog->Path();
+    if (where.empty())
+        where = CRunLogLocation::Folder();
+    if (where.empty())
+        where = std::string("%LOCALAPPDATA%\\") + CRunLogLocation::kSubfolder;
+    m_operator.ShowMessage(std::string(kLogNotWritten) + where + kLogNotWrittenAdvice,
+                           std::string(texts::kTitlePrefix) + kLogNotWrittenKind,
+                           MB_OK | MB_SETFOREGROUND);
 }
 
 bool CUpgraderApp::CheckSingleInstance()
@@ -88,9 +122,12 @@ bool CUpgraderApp::CheckSingleInstance()
     const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0,
                                               kInstanceMapSize, kInstanceMapName);
     const DWORD error = GetLastError();
+    // Before the log: only the copy that runs opens one.
     if (mapping == nullptr)
     {
-        ShowFailure(texts::kNoModem, texts::kNoModemKind);
+        m_operator.ShowMessage(texts::kNoModem,
+                               std::string(texts::kTitlePrefix) + texts::kNoModemKind,
+                               MB_OK | MB_SETFOREGROUND);
         return false;
     }
     // Kept open for the life of the process: the name marks this copy as running.
@@ -103,14 +140,19 @@ bool CUpgraderApp::StartSockets()
     m_pSockets = std::make_unique<CSocketLibrary>();
     if (m_pSockets->IsStarted())
         return true;
-    m_operator.ShowApplicationMessage(ProgramString(IDS_SOCKETS_FAILED));
+    RecordedOperator().ShowApplicationMessage(ProgramString(IDS_SOCKETS_FAILED));
     return false;
 }
 
 bool CUpgraderApp::CheckRequiredFiles()
 {
-    CJournalOperator journalOperator(m_operator, *m_pLog);
+    CJournalOperator journalOperator = RecordedOperator();
     return CPackageFiles(m_files, journalOperator).CheckRequiredFiles();
+}
+
+CJournalOperator CUpgraderApp::RecordedOperator()
+{
+    return CJournalOperator(m_operator, *m_pLog);
 }
 
 bool CUpgraderApp::CreateProgressWindow()
@@ -128,7 +170,8 @@ bool CUpgraderApp::CreateProgressWindow()
 bool CUpgraderApp::StartWorker()
 {
     m_pWorkerThread = CWorkerThread::Begin(
-        std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested, m_pLog));
+        std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested, m_bOperatorCancelled,
+                                          m_pLog));
     return m_pWorkerThread != nullptr;
 }
 
@@ -167,7 +210,10 @@ bool CUpgraderApp::PreTranslateMessage(MSG& message)
         const char* text = CNotificationText::FromWordParameter(message.wParam);
         const long amount = static_cast<long>(message.lParam);
         if (m_pProgressDlg->Apply(message.message, text, amount) == CProgressModel::Result::Close)
+        {
+            m_bUpgraded = message.message == WM_UPGRADE_DONE;
             CloseProgressWindow();
+        }
     }
     return CWin32Application::PreTranslateMessage(message);
 }
@@ -198,5 +244,6 @@ std::string CUpgraderApp::ProgramString(unsigned id) const
 
 void CUpgraderApp::ShowFailure(const char* text, const char* kind)
 {
-    m_operator.ShowMessage(text, std::string(texts::kTitlePrefix) + kind, MB_OK | MB_SETFOREGROUND);
+    RecordedOperator().ShowMessage(text, std::string(texts::kTitlePrefix) + kind,
+                                   MB_OK | MB_SETFOREGROUND);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "windows/CWindowsOperator.h"
+#include "frontend/CJournalOperator.h"
+#include "frontend/CRunLogWriter.h"
 #include "platform/win32/CScopedHandle.h"
 #include "platform/win32/CWin32Application.h"
 #include "platform/win32/CWin32FileSystem.h"
@@ -9,7 +11,6 @@
 #include <string>
 
 class CProgressDlg;
-class CRunLogWriter;
 class CSocketLibrary;
 class CWorkerThread;
 
@@ -38,10 +39,17 @@ public:
 
     // Set once by the UI thread, read by the worker at fixed points of its run.
     std::atomic<int> m_bCancelRequested{0};
+    // Set by the worker when the operator's Cancel in one of its dialogs ended the run.
+    std::atomic<int> m_bOperatorCancelled{0};
 
 private:
-    // Start-up and the run after the single-instance guard, with the log open.
-    void RunRecorded();
+    // Start-up and the run after the single-instance guard, with the log open; tells how the
+    // run ended.
+    CRunLogWriter::Ending RunRecorded();
+    CRunLogWriter::Ending RunEnding() const;
+    void TellLogNotWritten();
+    // The UI thread's boxes, each recorded in the run's log.
+    CJournalOperator RecordedOperator();
     bool StartSockets();
     bool CreateProgressWindow();
     bool StartWorker();
@@ -54,6 +62,7 @@ private:
     std::shared_ptr<CRunLogWriter> m_pLog;
     CWorkerThread* m_pWorkerThread = nullptr;
     int m_bLoopDone = 0;
+    bool m_bUpgraded = false;
 
     CKernelHandle m_instanceMapping;
     std::unique_ptr<CSocketLibrary> m_pSockets;

@@ -17,12 +17,13 @@
 // The worker thread of the upgrade: owns the Windows adapters of the worker's ports for the
 // thread's life and runs CUpgrader on them. Its notifications go to the UI thread uiThreadId, and
 // with its boxes and traffic to the run's journal, which the thread keeps alive as long as it
-// runs (the program may end before its worker).
+// runs (the program may end before its worker). A Cancel of the operator's that ends the run
+// sets operatorCancelled.
 class CUpgraderThread : public CWorkerThread
 {
 public:
     CUpgraderThread(unsigned long uiThreadId, const std::atomic<int>& cancelRequested,
-                    std::shared_ptr<IRunJournal> journal);
+                    std::atomic<int>& operatorCancelled, std::shared_ptr<IRunJournal> journal);
 
 protected:
     bool InitInstance() override;

@@ -5,6 +5,11 @@
 #include "windows/CVerifyVersionDlg.h"
 #include "platform/win32/CMessageBox.h"
 
+CWindowsOperator::CWindowsOperator(IRunJournal* journal, std::atomic<int>* cancelled)
+    : m_pJournal(journal), m_pCancelled(cancelled)
+{
+}
+
 int CWindowsOperator::ShowMessage(const std::string& text, const std::string& title, unsigned style)
 {
     return CMessageBox::Show(nullptr, text, title, style);
@@ -17,8 +22,8 @@ void CWindowsOperator::ShowApplicationMessage(const std::string& text)
 
 bool CWindowsOperator::AskAddress(std::string& address)
 {
-    CAddressDlg dialog;
-    if (dialog.DoModal() != IDOK)
+    CAddressDlg dialog(m_pJournal);
+    if (!RecordCancel(dialog.DoModal() == IDOK))
         return false;
     address = dialog.m_strAddress;
     return true;
@@ -26,7 +31,7 @@ bool CWindowsOperator::AskAddress(std::string& address)
 
 bool CWindowsOperator::AskLogin(std::string& name, std::string& password)
 {
-    CLoginDlg dialog;
+    CLoginDlg dialog(m_pJournal);
     if (dialog.DoModal() != IDOK)
         return false;
     name = dialog.m_strName;
@@ -38,5 +43,12 @@ bool CWindowsOperator::ConfirmUpgrade(const std::string& message)
 {
     CVerifyVersionDlg dialog;
     dialog.m_strMessage = message;
-    return dialog.DoModal() == IDOK;
+    return RecordCancel(dialog.DoModal() == IDOK);
+}
+
+bool CWindowsOperator::RecordCancel(bool ok)
+{
+    if (!ok && m_pCancelled)
+        *m_pCancelled = 1;
+    return ok;
 }

@@ -8,13 +8,13 @@ STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ")
 
 
 def printable(raw):
-    """The log's form of bytes from the network: printable ASCII and tab as they are, a
-    backslash doubled, every other byte as \\xHH."""
+    """The log's form of bytes from the network: printable ASCII as it is, a backslash
+    doubled, every other byte (the tab too) as \\xHH."""
     out = []
     for byte in raw:
         if byte == 0x5C:
             out.append("\\\\")
-        elif byte == 9 or 0x20 <= byte < 0x7F:
+        elif 0x20 <= byte < 0x7F:
             out.append(chr(byte))
         else:
             out.append("\\x%02x" % byte)

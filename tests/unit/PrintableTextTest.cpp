@@ -29,4 +29,17 @@ TEST(PrintableText, ControlsBecomeVisibleEscapes)
     for (const auto& c : kCases)
         EXPECT_EQ(CPrintableText::From(c.raw), c.shown) << c.name;
 }
+
+// A record holds printable ASCII only: the tab too is escaped, and everything else as above.
+TEST(PrintableText, RecordEscapesTheTabToo)
+{
+    for (const auto& c : kCases)
+    {
+        std::string shown = c.shown;
+        for (std::size_t tab; (tab = shown.find('\t')) != std::string::npos;)
+            shown.replace(tab, 1, "\\x09");
+        EXPECT_EQ(CPrintableText::ForRecord(c.raw), shown) << c.name;
+    }
+    EXPECT_EQ(CPrintableText::ForRecord("\tver\t"), "\\x09ver\\x09");
+}
 } // namespace

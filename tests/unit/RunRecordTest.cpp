@@ -139,6 +139,8 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
         {RunFact::FtpPutDone, "corvane.sys: 200000 of 200000 bytes",
          "ftp put done, sent corvane.sys: 200000 of 200000 bytes"},
         {RunFact::ApplianceVersion, "4.2.1\xe9", "appliance version 4.2.1\\xe9"},
+        {RunFact::Received, "\r\nError:\tfailed\r\n>",
+         "received: \\x0d\\x0aError:\\x09failed\\x0d\\x0a>"},
     };
     CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.log";
@@ -163,6 +165,27 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
     std::stringstream bytes;
     bytes << whole.rdbuf();
     EXPECT_EQ(bytes.str().find("corvane\n"), std::string::npos);
+}
+
+TEST(RunLogWriterTest, EndLineSaysHowTheRunEnded)
+{
+    using Ending = CRunLogWriter::Ending;
+    const std::pair<Ending, const char*> endings[] = {
+        {Ending::Upgraded, "end, upgraded, exit status 0 after "},
+        {Ending::NotUpgraded, "end, not upgraded, exit status 0 after "},
+        {Ending::Refused, "end, refused before anything was sent, exit status 0 after "},
+        {Ending::Cancelled, "end, cancelled, exit status 0 after "},
+    };
+    CTempFolder folder("corvane-record");
+    for (const auto& [ending, words] : endings)
+    {
+        const std::string path = folder.path + "/" + words + ".log";
+        CRunLogWriter(path, "CorvaneUpgrader 1.2.0").Ended(ending, 0);
+        const std::vector<std::string> lines = ReadLines(path);
+        ASSERT_EQ(lines.size(), 2u) << words;
+        EXPECT_EQ(Body(lines[1]).rfind(words, 0), 0u) << Body(lines[1]);
+        EXPECT_EQ(Body(lines[1]).substr(std::string(words).size()), "0.0 s");
+    }
 }
 
 TEST(RunLogWriterTest, TimeStampIsUtcToTheMillisecond)
@@ -273,6 +296,29 @@ TEST(RunLogPortTest, ThePasswordNeverReachesThePortAndEveryExchangeDoes)
     EXPECT_EQ(log.facts, expected);
     for (const auto& fact : log.facts)
         EXPECT_EQ(fact.second.find("s3cret"), std::string::npos);
+}
+
+// A command service that echoes its input repeats the password: the record gets the reads with
+// the password hidden, also when it is split between two reads.
+TEST(RunLogPortTest, APasswordThatTheApplianceEchoesIsHidden)
+{
+    CNoSleepClock clock;
+    CRecordingNotifier notifier;
+    CScriptedOperator op;
+    op.AnswerLogin(std::make_pair(std::string("admin"), std::string("s3cret")));
+    CFactList log;
+    CPlaybackStream stream({"login: ", "password: ", "s3c", "ret\r\nWelcome, s3cret\r\n>"});
+    CCredentials credentials;
+    CSessionProtocol protocol(stream, CLinkPorts{clock, notifier, op, log});
+    ASSERT_TRUE(protocol.LogIn(credentials, "", ""));
+    std::string reply;
+    EXPECT_TRUE(protocol.ReceiveUntil(reply, ">"));
+
+    ASSERT_GE(log.facts.size(), 7u);
+    EXPECT_EQ(log.facts[5], std::make_pair(RunFact::Received, std::string("********")));
+    EXPECT_EQ(log.facts[6].second, "********\r\nWelcome, ********\r\n>");
+    for (const auto& fact : log.facts)
+        EXPECT_EQ(fact.second.find("s3c"), std::string::npos);
 }
 
 TEST(JournalOperatorTest, TheLoginAnswerNamesTheUserButNotThePassword)

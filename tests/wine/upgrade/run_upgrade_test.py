@@ -19,7 +19,15 @@ Scenarios:
                 of the simulator's: WinInet's commands in their order, both files byte-identical.
   logged        the test build upgrades the appliance from start to finish and leaves its log under
                 the user's local application data: the datagrams, every byte sent on the command
-                session, the FTP byte counts and the result, and never the password.
+                session, the FTP byte counts and the result, and never the password, though the
+                appliance echoes it.
+  marked-package  the version file and the list saved with a UTF-8 byte-order mark: the run
+                upgrades the appliance to the version without the mark.
+  package-refusals  packages that could never upgrade: each is refused with its box before
+                anything is sent, its log ends "refused before anything was sent", and one
+                whose log cannot be written is told so after the refusal's box.
+  cancel-address  Cancel in the address dialog, confirmed: the log holds both boxes and ends
+                "cancelled".
 """
 import argparse
 import hashlib
@@ -53,8 +61,25 @@ PUT_FAILED_TITLE = us.BOX_PREFIX + "Internal error"
 PUT_FAILED_TEXT = "Cannot put the file. Try running the Corvane upgrade utility again."
 ADDRESS_CAPTION, ADDRESS_EDIT = "Corvane Upgrade Utility - Get IP Address", 1000
 ENTER_ADDRESS_TITLE = us.BOX_PREFIX + "Enter IP address"
+ADDRESS_PROMPT = ("The upgrade utility could not locate your Corvane. Please enter the IP "
+                  "address and click OK.")
 NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
              "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
+CANCEL_TITLE = us.BOX_PREFIX + "user requested cancel"
+CANCEL_TEXT = ("Canceling may result in the Corvane becoming unusable. Are you sure you want to "
+               "cancel?")
+UTF8_MARK = b"\xef\xbb\xbf"
+NO_VERSION = ("The upgrade version number file names no version: its first line is empty. The "
+              "file may be corrupted. Copy the upgrade package again and run the Corvane upgrade "
+              "utility again.")
+NOT_TEXT = (" is not plain text: it holds zero bytes, as a file saved as Unicode (UTF-16) does. "
+            "Save it as ANSI or UTF-8 text and run the Corvane upgrade utility again.")
+OPEN_TITLE = us.BOX_PREFIX + "Cannot open file"
+READ_TITLE = us.BOX_PREFIX + "Cannot read file"
+LOG_TITLE = us.BOX_PREFIX + "Cannot write log"
+# A file where the log folder should be: the program cannot make its log there.
+BLOCK_LOG_FOLDER = ('local="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local"; '
+                    'mkdir -p "$local" && touch "$local/Corvane"')
 # The rate the copy estimates assume, about 31,608 bytes a second.
 ESTIMATED_RATE_KBIT = 253
 
@@ -104,6 +129,8 @@ class Scenario:
     image_bytes, archive_bytes = 200000, 120000
     sim_arguments = ()
     limit_s = 300
+    # A run refused before its progress window opens.
+    refused = False
 
     def __init__(self, args):
         self.args = args
@@ -118,13 +145,44 @@ class Scenario:
 
     def logs_to(self):
         """A folder for the program's run logs, when the scenario reads them."""
-        return None
+        return getattr(self, "logs", None)
+
+    def before_program(self):
+        """A shell command run in the fresh prefix before the program starts."""
+        return ""
 
     def check(self, follower, sim, package):
         pass
 
     def cleanup(self):
-        pass
+        if hasattr(self, "logs"):
+            shutil.rmtree(self.logs, ignore_errors=True)
+
+    def exercise(self, program, package, sim):
+        """The run or runs of the program in package against sim, and their checks."""
+        follower = self.follow(program, package, self.handlers(), self.limit_s, self.status_seen)
+        self.report(follower)
+        self.check(follower, sim, package)
+        self.recover(sim, package)
+
+    def keep_logs(self):
+        """A new folder for the program's run logs, which the next run copies there."""
+        if hasattr(self, "logs"):
+            shutil.rmtree(self.logs, ignore_errors=True)
+        self.logs = tempfile.mkdtemp(prefix="corvane-logs.")
+
+    def the_log(self):
+        """The one log the run left, without its time stamps; None (a failure noted) else."""
+        found = os.listdir(self.logs) if hasattr(self, "logs") else []
+        expect(self.failures, len(found) == 1, "logs found: %s" % found)
+        return log_bodies(os.path.join(self.logs, found[0])) if len(found) == 1 else None
+
+    def check_end(self, ending):
+        bodies = self.the_log()
+        if bodies:
+            expect(self.failures, re.match(r"^end, %s, exit status 0 after \d+\.\d s$" % ending,
+                                           bodies[-1]) is not None, "end line: %s" % bodies[-1])
+        return bodies
 
     def recover(self, sim, package):
         """What follows the checked run on the same appliance, for scenarios that need it."""
@@ -139,11 +197,7 @@ class Scenario:
                                extra_args=self.sim_arguments)
             try:
                 self.prepare(package)
-                follower = self.follow(program, package, self.handlers(), self.limit_s,
-                                       self.status_seen)
-                self.report(follower)
-                self.check(follower, sim, package)
-                self.recover(sim, package)
+                self.exercise(program, package, sim)
             finally:
                 self.cleanup()
                 sim.close()
@@ -159,12 +213,16 @@ class Scenario:
         """One run of the program in a fresh prefix, followed to its end by the robot; the
         follower (kept as self.follower while it runs)."""
         shell = us.start_program(self.args.wine_run, program, self.args.robot, package,
-                                 self.logs_to())
+                                 self.logs_to(), self.before_program())
         timer = threading.Timer(limit_s + 120, shell.kill)
         timer.start()
         self.follower = follower = us.Follower(us.Robot(shell), handlers, on_status=on_status)
         try:
-            expect(self.failures, follower.run(limit_s), "the progress window did not go")
+            if self.refused:
+                expect(self.failures, follower.run_until_quiet(limit_s), "the program's windows "
+                       "did not go")
+            else:
+                expect(self.failures, follower.run(limit_s), "the progress window did not go")
         except us.Failure as failure:
             self.failures.append(str(failure))
         expect(self.failures, us.finish(shell), "the program did not end")
@@ -228,6 +286,9 @@ class CancelConfirm(Scenario):
         handlers[us.VERIFY] = self.cancel
         return handlers
 
+    def prepare(self, package):
+        self.keep_logs()
+
     def cancel(self, robot, handle):
         self.message = robot.text(handle, us.VERSION_MESSAGE)
         robot.press(handle, "CANCEL")
@@ -243,6 +304,7 @@ class CancelConfirm(Scenario):
                                                 b"reboot\n", b"ver\n"],
                "commands: %s" % commands(sim))
         expect(self.failures, not sim.records("ftp", "connect"), "an FTP connection was made")
+        self.check_end("cancelled")
 
 
 class CancelImage(Scenario):
@@ -294,7 +356,11 @@ class CancelImage(Scenario):
 class OldVersion(Scenario):
     scenario_text = "version_after = %s\n" % OLD
 
+    def prepare(self, package):
+        self.keep_logs()
+
     def check(self, follower, sim, package):
+        self.check_end("not upgraded")
         expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(FAILURE_TITLE,
                                                                            FAILURE_TEXT)],
                "boxes: %s" % follower.boxes)
@@ -358,20 +424,16 @@ class RealFtp(Scenario):
 
 class Logged(Full):
     password = "Pw-7q!xZ"
-    scenario_text = "password = %s\n" % password
+    # The appliance repeats the password line: the log must not.
+    scenario_text = "password = %s\necho_password = yes\n" % password
 
     def handlers(self):
         handlers = super().handlers()
         handlers[us.LOGIN] = us.log_in("admin", self.password)
         return handlers
 
-    def logs_to(self):
-        self.logs = tempfile.mkdtemp(prefix="corvane-logs.")
-        return self.logs
-
-    def cleanup(self):
-        if hasattr(self, "logs"):
-            shutil.rmtree(self.logs, ignore_errors=True)
+    def prepare(self, package):
+        self.keep_logs()
 
     def check(self, follower, sim, package):
         super().check(follower, sim, package)
@@ -406,16 +468,36 @@ class Logged(Full):
         for line in ("run ended: upgraded", "appliance version " + OLD, "appliance version " + NEW,
                      "box [%s] %s -> OK" % (SUCCESS_TITLE, SUCCESS_TEXT)):
             expect(self.failures, line in bodies, "missing from the log: %s" % line)
+        echoes = [r for r in sim.records("cmd", "login-reply")
+                  if us.Simulator.raw(r["text"]).startswith(self.password.encode())]
+        expect(self.failures, len(echoes) == 2, "echoes sent: %s" % echoes)
+        expect(self.failures, bodies.count("received: ********\\x0d\\x0a\\x0d\\x0aLogin "
+                                           "successful\\x0d\\x0a>") == 2, "the echoes' lines")
+        self.check_end("upgraded")
+
+
+def own_addresses():
+    """The desk's IPv4 addresses other than loopback, as the system lists them."""
+    listed = subprocess.run(["ip", "-4", "-o", "addr", "show"], capture_output=True, text=True,
+                            check=True).stdout
+    return [a for a in re.findall(r"inet (\d+\.\d+\.\d+\.\d+)/", listed)
+            if not a.startswith("127.")]
 
 
 class TypedAddress(Scenario):
     """Nothing answers discovery or at the factory address, so the address dialog asks. A host
-    name and ::1 are refused at once with the dialog left open; 192.168.042.252 is the appliance
-    at 192.168.42.252 (as octal it would be 192.168.34.252). The run is cancelled at the
-    confirmation."""
+    name, ::1 and addresses no Corvane can have (this network, broadcast, multicast, loopback,
+    the desk's own) are refused at once with the dialog left open, and each refusal is in the
+    log; 192.168.042.252 is the appliance at 192.168.42.252 (as octal it would be
+    192.168.34.252). The run is cancelled at the confirmation."""
     appliance = "app2"
     scenario_text = "presence = none\n"
-    refused = ["corvane.local", "::1"]
+    typed = ["corvane.local", "::1", "0.0.0.0", "255.255.255.255", "224.0.0.1", "127.0.0.1"]
+
+    def prepare(self, package):
+        self.refused = self.typed + own_addresses()[:1]
+        expect(self.failures, len(self.refused) > len(self.typed), "the desk has no address")
+        self.keep_logs()
 
     def handlers(self):
         handlers = super().handlers()
@@ -449,6 +531,113 @@ class TypedAddress(Scenario):
         expect(self.failures, commands(sim) == [b"cdb general system mailcheck 0\n",
                                                 b"reboot\n", b"ver\n"],
                "commands: %s" % commands(sim))
+        bodies = self.check_end("cancelled") or []
+        reminder = "box [%s] %s -> OK" % (ENTER_ADDRESS_TITLE, NEED_IPV4)
+        expect(self.failures, bodies.count(reminder) == len(self.refused),
+               "reminders in the log: %d" % bodies.count(reminder))
+
+
+class CancelAddress(Scenario):
+    """Nothing answers discovery or at the factory address; the operator cancels the address
+    dialog and confirms: no box from the run, and the log holds the question and the dialog's
+    Cancel in their order and ends "cancelled"."""
+    appliance = "app2"
+    scenario_text = "presence = none\n"
+
+    def prepare(self, package):
+        self.keep_logs()
+
+    def handlers(self):
+        handlers = super().handlers()
+        handlers[ADDRESS_CAPTION] = us.press("CANCEL")
+        handlers[CANCEL_TITLE] = us.press("YES")
+        return handlers
+
+    def check(self, follower, sim, package):
+        expect(self.failures, [t for _, t, _ in follower.boxes] == [CANCEL_TITLE],
+               "boxes: %s" % follower.boxes)
+        expect(self.failures, not sim.records("cmd"), "the command service was reached")
+        bodies = self.check_end("cancelled") or []
+        asked = [b for b in bodies if b.startswith("box [")]
+        expect(self.failures, asked[-2:] == [
+            "box [%s] %s -> Yes" % (CANCEL_TITLE, CANCEL_TEXT),
+            "box [%s] %s -> Cancel" % (ADDRESS_CAPTION, ADDRESS_PROMPT)],
+            "boxes in the log: %s" % asked)
+
+
+class MarkedPackage(Full):
+    """The version file and the list as Windows editors save UTF-8, with a byte-order mark: the
+    mark is no part of the version, so the run upgrades the appliance."""
+
+    def prepare(self, package):
+        for name in ("UpgradeVersionNumber.txt", "RequiredFiles.txt"):
+            path = os.path.join(package, name)
+            with open(path, "rb") as stream:
+                content = stream.read()
+            with open(path, "wb") as stream:
+                stream.write(UTF8_MARK + content)
+
+
+def utf16(text):
+    return text.encode("utf-16")
+
+
+# (case, the package's files rewritten (None: removed), the box's title and text, whether the
+# log folder is blocked)
+PACKAGE_REFUSALS = (
+    ("a list without the image", {"RequiredFiles.txt": b"cui.tar\r\n", "corvane.sys": None},
+     OPEN_TITLE, "A required file named corvane.sys is missing.", False),
+    ("an empty version", {"UpgradeVersionNumber.txt": b""}, READ_TITLE, NO_VERSION, False),
+    ("a version of the mark alone", {"UpgradeVersionNumber.txt": UTF8_MARK + b"\r\n"},
+     READ_TITLE, NO_VERSION, False),
+    ("a list in UTF-16", {"RequiredFiles.txt": utf16("corvane.sys\r\ncui.tar\r\n")},
+     READ_TITLE, "The file that contains the list of required files" + NOT_TEXT, False),
+    ("no log can be written", {"UpgradeVersionNumber.txt": b""}, READ_TITLE, NO_VERSION, True),
+)
+
+
+class PackageRefusals(Scenario):
+    """Each package that could never upgrade shows its box and ends; its log ends "refused
+    before anything was sent"; one whose log cannot be written is followed by the box that says
+    where it should have been. The appliance receives nothing from any of them."""
+    refused = True
+    limit_s = 60
+
+    def exercise(self, program, package, sim):
+        good = {}
+        for name in ("RequiredFiles.txt", "UpgradeVersionNumber.txt", "corvane.sys", "cui.tar"):
+            with open(os.path.join(package, name), "rb") as stream:
+                good[name] = stream.read()
+        for case, files, title, text, blocked in PACKAGE_REFUSALS:
+            print("=== " + case, flush=True)
+            for name, content in list(good.items()) + list(files.items()):
+                path = os.path.join(package, name)
+                if content is None:
+                    os.remove(path)
+                else:
+                    with open(path, "wb") as stream:
+                        stream.write(content)
+            self.blocked = blocked
+            self.keep_logs()
+            follower = self.follow(program, package, {}, self.limit_s)
+            self.report(follower)
+            boxes = [(t, x) for _, t, x in follower.boxes]
+            if blocked:
+                expect(self.failures, boxes[:1] == [(title, text)] and len(boxes) == 2 and
+                       boxes[1][0] == LOG_TITLE and re.match(
+                           r"^The log of this run could not be written\. It should have been "
+                           r"C:\\users\\[^\\]+\\AppData\\Local\\Corvane\\Upgrade logs\. ",
+                           boxes[1][1]) is not None, "%s: boxes %s" % (case, boxes))
+                expect(self.failures, not os.listdir(self.logs), "%s: a log was written" % case)
+            else:
+                expect(self.failures, boxes == [(title, text)], "%s: boxes %s" % (case, boxes))
+                self.check_end("refused before anything was sent")
+        time.sleep(1)
+        for service in ("udp", "cmd", "ftp"):
+            expect(self.failures, not sim.records(service), "%s reached the appliance" % service)
+
+    def before_program(self):
+        return BLOCK_LOG_FOLDER if getattr(self, "blocked", False) else ""
 
 
 class SpoiledImage(Scenario):
@@ -509,7 +698,9 @@ class ImageShrinks(SpoiledImage):
 SCENARIOS = {"logged": Logged, "real-speed": RealSpeed, "full": Full,
              "cancel-confirm": CancelConfirm, "cancel-image": CancelImage,
              "old-version": OldVersion, "real-ftp": RealFtp, "typed-address": TypedAddress,
-             "image-fails-to-read": ImageFailsToRead, "image-shrinks": ImageShrinks}
+             "image-fails-to-read": ImageFailsToRead, "image-shrinks": ImageShrinks,
+             "cancel-address": CancelAddress, "marked-package": MarkedPackage,
+             "package-refusals": PackageRefusals}
 
 
 def main(scenarios=SCENARIOS):

@@ -121,10 +121,11 @@ def make_package(folder, version, image_bytes, archive_bytes):
                    stdout=subprocess.DEVNULL)
 
 
-def start_program(wine_run, program, robot, package, logs_to=None):
+def start_program(wine_run, program, robot, package, logs_to=None, before=""):
     """The program and the robot in one fresh prefix; the shell's stdin/stdout are the robot's.
     With logs_to, the program's run logs are copied there from the prefix once it has ended,
-    each under its path below the prefix's drive_c, with "/" made "!"."""
+    each under its path below the prefix's drive_c, with "/" made "!". before is a shell
+    command run in the prefix before the program starts."""
     keep_logs = ""
     if logs_to:
         keep_logs = f"""
@@ -132,6 +133,7 @@ find "$WINEPREFIX/drive_c" -path '*/Corvane/Upgrade logs/*' -type f | while read
   cp "$log" {shlex.quote(logs_to)}/"$(echo "${{log#$WINEPREFIX/drive_c/}}" | tr / !)"
 done"""
     script = f"""
+{before}
 wine {shlex.quote(program)} >/dev/null 2>&1 &
 program=$!
 wine {shlex.quote(robot)} 2>/dev/null
@@ -205,23 +207,44 @@ class Follower:
                         self.on_status(self.elapsed(), status)
             elif progress_seen and not any(w[1].startswith(BOX_PREFIX) for w in visible):
                 return True
-            for handle, caption, class_name in visible:
-                if handle in seen:
-                    continue
-                seen.add(handle)
-                self.windows.append((self.elapsed(), caption))
-                if self.on_window:
-                    self.on_window(handle, caption)
-                if caption.startswith(BOX_PREFIX) and class_name == "#32770":
-                    title, text = self.robot.box(handle, caption)
-                    self.boxes.append((self.elapsed(), title, text))
-                handler = self.handlers.get(caption)
-                if handler:
-                    handler(self.robot, handle)
-                elif caption.startswith(BOX_PREFIX) and class_name == "#32770":
-                    self.robot.press(handle, "OK")
+            self.handle_new(visible, seen)
             time.sleep(self.poll_s)
         return False
+
+    def run_until_quiet(self, limit_s, quiet_s=3.0):
+        """For a run that ends before its progress window: follows until a window has shown
+        and none has been visible for quiet_s."""
+        seen = set()
+        quiet_since = None
+        while self.elapsed() < limit_s:
+            visible = self.robot.windows()
+            if visible:
+                quiet_since = None
+            elif seen and quiet_since is None:
+                quiet_since = self.elapsed()
+            elif quiet_since is not None and self.elapsed() - quiet_since >= quiet_s:
+                return True
+            self.handle_new(visible, seen)
+            time.sleep(self.poll_s)
+        return False
+
+    def handle_new(self, visible, seen):
+        """Records each window not seen before and hands it to its handler."""
+        for handle, caption, class_name in visible:
+            if handle in seen:
+                continue
+            seen.add(handle)
+            self.windows.append((self.elapsed(), caption))
+            if self.on_window:
+                self.on_window(handle, caption)
+            if caption.startswith(BOX_PREFIX) and class_name == "#32770":
+                title, text = self.robot.box(handle, caption)
+                self.boxes.append((self.elapsed(), title, text))
+            handler = self.handlers.get(caption)
+            if handler:
+                handler(self.robot, handle)
+            elif caption.startswith(BOX_PREFIX) and class_name == "#32770":
+                self.robot.press(handle, "OK")
 
 
 def log_in(name, password):
