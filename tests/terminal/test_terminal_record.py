@@ -92,6 +92,22 @@ class RecordTest(unittest.TestCase):
         self.assertIn("appliance address " + sim.address, bodies)
         return bodies
 
+    def test_a_password_the_appliance_echoes_stays_out_of_the_record(self):
+        sim = self.start_simulator("echo_password = yes\n")
+        log = os.path.join(self.folder.name, "run.log")
+        result = self.run_program(["--json", "--log", log])
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        # The appliance did echo it, in both logins of the run.
+        echoed = [r for r in sim.records("cmd", "login-reply")
+                  if us.Simulator.raw(r["text"]).startswith(PASSWORD.encode())]
+        self.assertEqual(len(echoed), 2)
+        with open(log, "rb") as stream:
+            self.assertNotIn(PASSWORD.encode(), stream.read())
+        self.assertNotIn(PASSWORD, result.stdout + result.stderr)
+        self.assertEqual(log_bodies(log).count(
+            "received: ********\\x0d\\x0a\\x0d\\x0aLogin successful\\x0d\\x0a>"), 2)
+        self.json_objects(result.stdout)
+
     def test_json_stream_and_log_of_a_whole_run(self):
         sim = self.start_simulator()
         log = os.path.join(self.folder.name, "run.log")

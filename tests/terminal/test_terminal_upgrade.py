@@ -44,6 +44,44 @@ NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 se
 LIMIT_S = 120
 
 
+UTF8_MARK = b"\xef\xbb\xbf"
+NO_VERSION = "The upgrade version number file names no version: its first line is empty."
+NOT_TEXT = " is not plain text: it holds zero bytes, as a file saved as Unicode (UTF-16) does."
+# Packages that could never upgrade: (case, the package's files rewritten (None: removed), what
+# the operator is told). Each is refused before anything is sent.
+PACKAGE_REFUSALS = (
+    ("a list without the image", {"RequiredFiles.txt": b"cui.tar\r\n", "corvane.sys": None},
+     "A required file named corvane.sys is missing."),
+    ("an empty list without the archive", {"RequiredFiles.txt": b"", "cui.tar": None},
+     "A required file named cui.tar is missing."),
+    ("an empty version", {"UpgradeVersionNumber.txt": b""}, NO_VERSION),
+    ("a version of the mark alone", {"UpgradeVersionNumber.txt": UTF8_MARK + b"\r\n"},
+     NO_VERSION),
+    ("a list in UTF-16", {"RequiredFiles.txt": "corvane.sys\r\ncui.tar\r\n".encode("utf-16")},
+     "The file that contains the list of required files" + NOT_TEXT),
+    ("a version in UTF-16", {"UpgradeVersionNumber.txt": ("%s\r\n" % NEW).encode("utf-16")},
+     "The upgrade version number file" + NOT_TEXT),
+)
+
+
+def own_addresses():
+    """This computer's IPv4 addresses other than loopback, as the system lists them."""
+    listed = subprocess.run(["ip", "-4", "-o", "addr", "show"], capture_output=True, text=True,
+                            check=True).stdout
+    return [a for a in re.findall(r"inet (\d+\.\d+\.\d+\.\d+)/", listed)
+            if not a.startswith("127.")]
+
+
+def rewrite_package(package, files):
+    for name, content in files.items():
+        path = os.path.join(package, name)
+        if content is None:
+            os.remove(path)
+        else:
+            with open(path, "wb") as stream:
+                stream.write(content)
+
+
 def screen_lines(output):
     """The lines of a terminal's output without its control sequences."""
     return [ANSI.sub("", line).strip() for line in output.replace("\r", "").split("\n")]
@@ -305,16 +343,72 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertEqual(sim.records("cmd"), [])
         self.assertEqual(sim.records("ftp"), [])
 
+    def test_package_that_cannot_succeed_sends_nothing(self):
+        sim = self.start_simulator()
+        good = {name: open(os.path.join(self.package, name), "rb").read()
+                for name in ("RequiredFiles.txt", "UpgradeVersionNumber.txt", "corvane.sys",
+                             "cui.tar")}
+        arguments = unattended_arguments(self.package)
+        for case, files, told in PACKAGE_REFUSALS:
+            with self.subTest(case):
+                rewrite_package(self.package, good)
+                rewrite_package(self.package, files)
+                result = run_without_input(self.package, arguments, timeout=30, text=True)
+                self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
+                self.assertIn(told, result.stderr)
+        time.sleep(1)
+        self.assertEqual(sim.records("udp"), [])
+        self.assertEqual(sim.records("cmd"), [])
+        self.assertEqual(sim.records("ftp"), [])
+
+    def test_package_files_saved_with_the_utf8_mark_upgrade(self):
+        # As Notepad saves UTF-8: the mark is no part of the version or of the first name.
+        sim = self.start_simulator()
+        for name in ("RequiredFiles.txt", "UpgradeVersionNumber.txt"):
+            path = os.path.join(self.package, name)
+            content = open(path, "rb").read()
+            with open(path, "wb") as stream:
+                stream.write(UTF8_MARK + content)
+        result = run_without_input(self.package, unattended_arguments(self.package), text=True)
+        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
+        self.assertIn("software to version %s.\n" % NEW, result.stdout)
+        self.assertIn(box("Success", windows_run.SUCCESS_TEXT), result.stdout)
+        self.check_full_run_received(sim)
+
+    def test_impossible_given_addresses_send_nothing(self):
+        sim = self.start_simulator()
+        own = own_addresses()
+        self.assertTrue(own, "the desk has no address of its own")
+        cases = [("0.0.0.0", "stands for this network"),
+                 ("255.255.255.255", "is the broadcast address"),
+                 ("224.0.0.1", "is a multicast group"),
+                 ("127.0.0.1", "is a loopback address"),
+                 (own[0], "is an address of this computer")]
+        for address, why in cases:
+            with self.subTest(address):
+                result = run_without_input(
+                    self.package, ["--address", address] + unattended_arguments(self.package),
+                    timeout=30, text=True)
+                self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
+                self.assertIn("corvane-upgrade: --address needs the address of a Corvane: %s %s"
+                              % (address, why), result.stderr)
+        time.sleep(1)
+        self.assertEqual(sim.records("udp"), [])
+        self.assertEqual(sim.records("cmd"), [])
+
     def test_typed_address_is_read_as_decimal(self):
         # Nothing answers discovery or at the factory address: the operator types the address.
         us.make_package(self.package, NEW, self.image_bytes, 120000)
         sim = us.Simulator("presence = none\n", appliance="app2", time_scale=TIME_SCALE)
         self.addCleanup(sim.close)
-        # A name and ::1 are refused at once and asked again; as octal, 042 would be 34.
+        # A name, ::1 and the addresses no Corvane can have are refused at once and asked
+        # again; as octal, 042 would be 34.
+        refused = ["host.example", "::1", "0.0.0.0", "255.255.255.255", "239.1.2.3",
+                   "127.0.0.1"] + own_addresses()[:1]
         run = TerminalRun(self.package)
         run.child.expect_exact(INTRO_QUESTION)
         run.child.sendline("")
-        for typed in ("host.example", "::1", "192.168.042.252"):
+        for typed in refused + ["192.168.042.252"]:
             run.child.expect_exact("IP address: ")
             run.child.sendline(typed)
         for prompt, answer in (("Name: ", "admin"), ("Password: ", "corvane"),
@@ -326,7 +420,7 @@ class TerminalUpgradeTest(unittest.TestCase):
         shown = ANSI.sub("", run.screen.getvalue().replace("\r", ""))
         self.assertEqual(run.child.exitstatus, 1, shown[-2000:])
         need_ipv4 = box("Enter IP address", NEED_IPV4)
-        self.assertEqual(shown.count(need_ipv4), 2, shown[-2000:])
+        self.assertEqual(shown.count(need_ipv4), len(refused), shown[-2000:])
         # The login before the restart and the one after it, both at 192.168.42.252.
         self.assertEqual([us.Simulator.raw(r["text"]) for r in sim.records("cmd", "username")],
                          [b"admin\n"] * 2)
