@@ -97,15 +97,17 @@ class RecordTest(unittest.TestCase):
         log = os.path.join(self.folder.name, "run.log")
         result = self.run_program(["--json", "--log", log])
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
-        # The appliance did echo it, in both logins of the run.
+        # The appliance did echo it, at every login of the run.
+        logins = len(sim.records("cmd", "password"))
         echoed = [r for r in sim.records("cmd", "login-reply")
                   if us.Simulator.raw(r["text"]).startswith(PASSWORD.encode())]
-        self.assertEqual(len(echoed), 2)
+        self.assertEqual(len(echoed), logins)
+        self.assertGreater(logins, 1)
         with open(log, "rb") as stream:
             self.assertNotIn(PASSWORD.encode(), stream.read())
         self.assertNotIn(PASSWORD, result.stdout + result.stderr)
         self.assertEqual(log_bodies(log).count(
-            "received: ********\\x0d\\x0a\\x0d\\x0aLogin successful\\x0d\\x0a>"), 2)
+            "received: ********\\x0d\\x0a\\x0d\\x0aLogin successful\\x0d\\x0a>"), logins)
         self.json_objects(result.stdout)
 
     def test_json_stream_and_log_of_a_whole_run(self):

@@ -468,11 +468,13 @@ class Logged(Full):
         for line in ("run ended: upgraded", "appliance version " + OLD, "appliance version " + NEW,
                      "box [%s] %s -> OK" % (SUCCESS_TITLE, SUCCESS_TEXT)):
             expect(self.failures, line in bodies, "missing from the log: %s" % line)
+        logins = len(sim.records("cmd", "password"))
         echoes = [r for r in sim.records("cmd", "login-reply")
                   if us.Simulator.raw(r["text"]).startswith(self.password.encode())]
-        expect(self.failures, len(echoes) == 2, "echoes sent: %s" % echoes)
+        expect(self.failures, logins > 1 and len(echoes) == logins, "echoes sent: %s" % echoes)
         expect(self.failures, bodies.count("received: ********\\x0d\\x0a\\x0d\\x0aLogin "
-                                           "successful\\x0d\\x0a>") == 2, "the echoes' lines")
+                                           "successful\\x0d\\x0a>") == logins,
+               "the echoes' lines")
         self.check_end("upgraded")
 
 
