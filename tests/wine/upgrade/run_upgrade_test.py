@@ -67,7 +67,7 @@ NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 se
              "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
 CANCEL_TITLE = us.BOX_PREFIX + "user requested cancel"
 CANCEL_TEXT = ("Canceling may result in the Corvane becoming unusable. Are you sure you want to "
-               "cancel?")
+               "cancel the upgrade of this Corvane?")
 UTF8_MARK = b"\xef\xbb\xbf"
 NO_VERSION = ("The upgrade version number file names no version: its first line is empty. The "
               "file may be corrupted. Copy the upgrade package again and run the Corvane upgrade "
