@@ -64,14 +64,6 @@ PACKAGE_REFUSALS = (
 )
 
 
-def own_addresses():
-    """This computer's IPv4 addresses other than loopback, as the system lists them."""
-    listed = subprocess.run(["ip", "-4", "-o", "addr", "show"], capture_output=True, text=True,
-                            check=True).stdout
-    return [a for a in re.findall(r"inet (\d+\.\d+\.\d+\.\d+)/", listed)
-            if not a.startswith("127.")]
-
-
 def rewrite_package(package, files):
     for name, content in files.items():
         path = os.path.join(package, name)
@@ -377,7 +369,7 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def test_impossible_given_addresses_send_nothing(self):
         sim = self.start_simulator()
-        own = own_addresses()
+        own = windows_run.own_addresses()
         self.assertTrue(own, "the desk has no address of its own")
         cases = [("0.0.0.0", "stands for this network"),
                  ("255.255.255.255", "is the broadcast address"),
@@ -404,7 +396,7 @@ class TerminalUpgradeTest(unittest.TestCase):
         # A name, ::1 and the addresses no Corvane can have are refused at once and asked
         # again; as octal, 042 would be 34.
         refused = ["host.example", "::1", "0.0.0.0", "255.255.255.255", "239.1.2.3",
-                   "127.0.0.1"] + own_addresses()[:1]
+                   "127.0.0.1"] + windows_run.own_addresses()[:1]
         run = TerminalRun(self.package)
         run.child.expect_exact(INTRO_QUESTION)
         run.child.sendline("")
