@@ -170,7 +170,6 @@ void CSessionProtocol::RecordRead(const char* buffer, int length)
     else if (length == 0)
         m_ports.runLog.Record(RunFact::PeerClosed, "");
     else
-        m_ports.runLog.Record(RunFact::Received,
-                              m_passwordMask.Hide(
-                                  std::string_view(buffer, static_cast<std::size_t>(length))));
+        m_ports.runLog.Record(RunFact::Received, m_passwordMask.Hide(std::string_view(
+                                                     buffer, static_cast<std::size_t>(length))));
 }

@@ -119,8 +119,9 @@ bool CTerminalApp::CheckGivenAddress()
         return true;
     const std::string given = CPrintableText::From(*m_options.address);
     if (verdict == CApplianceAddress::Verdict::NotIpv4)
-        Complain("--address needs an IPv4 address, four numbers from 0 to 255 separated by dots: '" +
-                 given + "' is none");
+        Complain(
+            "--address needs an IPv4 address, four numbers from 0 to 255 separated by dots: '" +
+            given + "' is none");
     else
         Complain("--address needs the address of a Corvane: " + dotted + " " +
                  CApplianceAddress::Reason(verdict));

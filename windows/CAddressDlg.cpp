@@ -24,7 +24,8 @@ void CAddressDlg::OnOK()
     std::string dotted;
     if (CApplianceAddress::Judge(m_strAddress, dotted) != CApplianceAddress::Verdict::Possible)
     {
-        ShowRecordedBox(texts::kNeedIpv4Address, texts::kEnterAddressTitle, MB_OK | MB_SETFOREGROUND);
+        ShowRecordedBox(texts::kNeedIpv4Address, texts::kEnterAddressTitle,
+                        MB_OK | MB_SETFOREGROUND);
         return;
     }
     CRecordedDialog::OnOK();
@@ -32,8 +33,8 @@ void CAddressDlg::OnOK()
 
 void CAddressDlg::OnCancel()
 {
-    if (ShowRecordedBox(texts::kConfirmCancel, texts::kConfirmCancelTitle, MB_YESNO | MB_SETFOREGROUND) ==
-        IDNO)
+    if (ShowRecordedBox(texts::kConfirmCancel, texts::kConfirmCancelTitle,
+                        MB_YESNO | MB_SETFOREGROUND) == IDNO)
         return;
     CRecordedDialog::OnCancel();
 }

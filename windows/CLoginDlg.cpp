@@ -27,6 +27,7 @@ void CLoginDlg::OnOK()
 
 void CLoginDlg::OnCancel()
 {
-    ShowRecordedBox(texts::kRestartAppliance, texts::kRestartApplianceTitle, MB_OK | MB_SETFOREGROUND);
+    ShowRecordedBox(texts::kRestartAppliance, texts::kRestartApplianceTitle,
+                    MB_OK | MB_SETFOREGROUND);
     CRecordedDialog::OnCancel();
 }

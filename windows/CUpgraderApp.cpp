@@ -169,9 +169,8 @@ bool CUpgraderApp::CreateProgressWindow()
 
 bool CUpgraderApp::StartWorker()
 {
-    m_pWorkerThread = CWorkerThread::Begin(
-        std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested, m_bOperatorCancelled,
-                                          m_pLog));
+    m_pWorkerThread = CWorkerThread::Begin(std::make_unique<CUpgraderThread>(
+        ThreadId(), m_bCancelRequested, m_bOperatorCancelled, m_pLog));
     return m_pWorkerThread != nullptr;
 }
 

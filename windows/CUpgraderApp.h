@@ -1,10 +1,10 @@
 #pragma once
-#include "windows/CWindowsOperator.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/CRunLogWriter.h"
 #include "platform/win32/CScopedHandle.h"
 #include "platform/win32/CWin32Application.h"
 #include "platform/win32/CWin32FileSystem.h"
+#include "windows/CWindowsOperator.h"
 
 #include <atomic>
 #include <memory>

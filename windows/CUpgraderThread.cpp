@@ -7,8 +7,8 @@ CUpgraderThread::CUpgraderThread(unsigned long uiThreadId, const std::atomic<int
                                  std::atomic<int>& operatorCancelled,
                                  std::shared_ptr<IRunJournal> journal)
     : m_pJournal(std::move(journal)), m_clock(kTimeScale), m_notifier(uiThreadId),
-      m_operator(m_pJournal.get(), &operatorCancelled),
-      m_journalNotifier(m_notifier, *m_pJournal), m_journalOperator(m_operator, *m_pJournal),
+      m_operator(m_pJournal.get(), &operatorCancelled), m_journalNotifier(m_notifier, *m_pJournal),
+      m_journalOperator(m_operator, *m_pJournal),
       m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files, m_internet,
                                 m_processes, m_registry, cancelRequested, *m_pJournal})
 {

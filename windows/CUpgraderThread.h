@@ -1,5 +1,4 @@
 #pragma once
-#include "windows/CWindowsOperator.h"
 #include "engine/CUpgrader.h"
 #include "frontend/CJournalNotifier.h"
 #include "frontend/CJournalOperator.h"
@@ -10,6 +9,7 @@
 #include "platform/win32/CWin32Registry.h"
 #include "platform/win32/CWinInet.h"
 #include "platform/win32/CWorkerThread.h"
+#include "windows/CWindowsOperator.h"
 
 #include <atomic>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "windows/CWindowsOperator.h"
 
+#include "platform/win32/CMessageBox.h"
 #include "windows/CAddressDlg.h"
 #include "windows/CLoginDlg.h"
 #include "windows/CVerifyVersionDlg.h"
-#include "platform/win32/CMessageBox.h"
 
 CWindowsOperator::CWindowsOperator(IRunJournal* journal, std::atomic<int>* cancelled)
     : m_pJournal(journal), m_pCancelled(cancelled)

@@ -186,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"CtrlZAfterLineEnd", "2.1.0\r\n\x1A", "2.1.0"},
                       // What Windows editors put before UTF-8 text is no part of the version;
                       // the same bytes elsewhere are.
-                      VersionCase{"Utf8MarkDropped", "\xEF\xBB\xBF" "2.1.0\r\n", "2.1.0"},
+                      VersionCase{"Utf8MarkDropped",
+                                  "\xEF\xBB\xBF"
+                                  "2.1.0\r\n",
+                                  "2.1.0"},
                       VersionCase{"Utf8MarkOnlyAtTheStart", "2.1.0\xEF\xBB\xBF\r\n",
                                   "2.1.0\xEF\xBB\xBF"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
@@ -207,7 +210,8 @@ std::string Utf16(const std::string& text)
     return wide;
 }
 
-class RefusedVersionTest : public PackageFilesTest, public ::testing::WithParamInterface<VersionCase>
+class RefusedVersionTest : public PackageFilesTest,
+                           public ::testing::WithParamInterface<VersionCase>
 {
 };
 
@@ -272,16 +276,24 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, SentFilesTest,
     ::testing::Values(
         PackageCase{"ListWithoutTheImage", "cui.tar\r\n", {"cui.tar"}, MissingBox("corvane.sys")},
-        PackageCase{"ListWithoutTheArchive", "corvane.sys\r\n", {"corvane.sys"},
-                    MissingBox("cui.tar")},
+        PackageCase{
+            "ListWithoutTheArchive", "corvane.sys\r\n", {"corvane.sys"}, MissingBox("cui.tar")},
         PackageCase{"EmptyListWithoutTheFiles", "", {}, MissingBox("corvane.sys")},
         PackageCase{"ListedFilesComeFirst", "readme.txt\r\n", {}, MissingBox("readme.txt")},
-        PackageCase{"Utf8MarkBeforeTheFirstName", "\xEF\xBB\xBF" "corvane.sys\r\ncui.tar\r\n",
+        PackageCase{"Utf8MarkBeforeTheFirstName",
+                    "\xEF\xBB\xBF"
+                    "corvane.sys\r\ncui.tar\r\n",
                     kBothSent, ""},
-        PackageCase{"Utf8MarkBeforeAMissingName", "\xEF\xBB\xBF" "absent.bin\r\n", kBothSent,
-                    MissingBox("absent.bin")},
-        PackageCase{"Utf8MarkOnlyAtTheStart", "corvane.sys\r\n\xEF\xBB\xBF" "cui.tar\r\n",
-                    kBothSent, MissingBox("\xEF\xBB\xBF" "cui.tar")},
+        PackageCase{"Utf8MarkBeforeAMissingName",
+                    "\xEF\xBB\xBF"
+                    "absent.bin\r\n",
+                    kBothSent, MissingBox("absent.bin")},
+        PackageCase{"Utf8MarkOnlyAtTheStart",
+                    "corvane.sys\r\n\xEF\xBB\xBF"
+                    "cui.tar\r\n",
+                    kBothSent,
+                    MissingBox("\xEF\xBB\xBF"
+                               "cui.tar")},
         PackageCase{"Utf16List", Utf16("corvane.sys\r\ncui.tar\r\n"), kBothSent, kListNotText},
         PackageCase{"Utf16BigEndianMark", "\xFE\xFF", kBothSent, kListNotText},
         PackageCase{"ZeroByteInALaterName", std::string("corvane.sys\r\ncui\0.tar\r\n", 23),
