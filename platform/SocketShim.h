@@ -141,7 +141,8 @@ inline int ReceiveDatagram(NativeSocket handle, char* buffer, int capacity, sock
 #endif
 }
 
-// The IPv4 addresses of the computer's interfaces that are up, in network byte order.
+// The IPv4 addresses of the computer's interfaces, in network byte order; none when the system
+// cannot tell (or, on Windows, has more interfaces than the list takes).
 inline std::vector<std::uint32_t> ReadLocalAddresses()
 {
     std::vector<std::uint32_t> addresses;
