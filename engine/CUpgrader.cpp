@@ -1,6 +1,7 @@
 #include "engine/CUpgrader.h"
 
 #include "browser/CBrowserCheck.h"
+#include "engine/CConfirmationText.h"
 #include "engine/CLocatePhase.h"
 #include "engine/CMessageBuffer.h"
 #include "engine/CPackageFiles.h"
@@ -41,6 +42,11 @@ bool CUpgrader::InitInstance()
 void CUpgrader::RunAndReport()
 {
     ReportOutcome([this] { return RunUpgrade() != 0; });
+}
+
+void CUpgrader::CheckAndReport(CReadiness& readiness)
+{
+    ReportOutcome([this, &readiness] { return CheckReadiness(readiness) != 0; });
 }
 
 void CUpgrader::ReportOutcome(const std::function<bool()>& work)
@@ -96,6 +102,27 @@ int CUpgrader::RunUpgrade()
     if (!CSettingsPhase(*this, *session).Run())
         return 0;
     return CVerificationPhase(*this, *session).Run(packageVersion, message);
+}
+
+int CUpgrader::CheckReadiness(CReadiness& readiness)
+{
+    std::string packageVersion;
+    if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
+        return 0;
+    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
+    const std::unique_ptr<CCommandSocket> session = CLocatePhase(*this).Run();
+    if (!session)
+        return 0;
+    std::string applianceVersion;
+    CConfirmationText::Kind kind{};
+    if (!CVersionCheckPhase(*this, *session).Assess(packageVersion, applianceVersion, kind))
+        return 0;
+    readiness = CReadiness{m_szAddress, packageVersion, applianceVersion,
+                           kind != CConfirmationText::Kind::SameVersion};
+    m_ports.runLog.Record(RunFact::Readiness,
+                          readiness.upgradeNeeded ? readiness_texts::kUpgradeNeeded
+                                                   : readiness_texts::kNoUpgradeNeeded);
+    return 1;
 }
 
 bool CUpgrader::CheckBrowserPrerequisite()

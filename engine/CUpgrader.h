@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/CReadiness.h"
 #include "engine/UpgraderPorts.h"
 #include "link/CredentialStore.h"
 
@@ -25,6 +26,15 @@ public:
 
     // 1 when the appliance reports the package version after the upgrade, else 0.
     int RunUpgrade();
+
+    // The run up to its first change and no further: the package version, the appliance found
+    // and logged in to, its version and, when the versions are equal, the welcome test; then the
+    // session's close. Nothing is switched, restarted or copied. 1 when all of it could be done,
+    // with readiness holding what was found; else 0, the failure shown as the run shows it.
+    int CheckReadiness(CReadiness& readiness);
+
+    // The check and its final notification: WM_UPGRADE_DONE when an upgrade could start.
+    void CheckAndReport(CReadiness& readiness);
 
     int PostStep(const char* text, long amount);
     int PostTimedStep(const char* text, long seconds);
