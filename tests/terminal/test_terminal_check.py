@@ -7,6 +7,7 @@ Each case says what the program printed and how it ended, and what the appliance
 a check logs in, asks "ver" and, only when the versions are equal, "ls welcome.msg", and sends
 nothing else (no switch, no restart, no file); a discovery sends the presence probe and the
 address query and nothing else, and adds no route."""
+import contextlib
 import json
 import os
 import subprocess
@@ -53,12 +54,16 @@ class CheckTest(unittest.TestCase):
         # The single-instance locks of these runs stay apart from any other run on the machine.
         os.environ["XDG_RUNTIME_DIR"] = self.folder.name
 
-    def start(self, appliances):
-        """One simulator per (appliance, scenario) pair; returns them in that order."""
+    def start(self, appliances, stack=None):
+        """One simulator per (appliance, scenario) pair, in that order; each is closed when
+        stack closes (a case of a table), or else at the end of the test."""
         sims = []
         for appliance, scenario in appliances:
             sim = us.Simulator(scenario, appliance=appliance, time_scale=TIME_SCALE)
-            self.addCleanup(sim.close)
+            if stack is not None:
+                stack.callback(sim.close)
+            else:
+                self.addCleanup(sim.close)
             sims.append(sim)
         return sims
 
@@ -96,10 +101,11 @@ class CheckTest(unittest.TestCase):
              [("app1", "version = %s\nwelcome = present\n" % NEW)], APP1, 0, (NEW, False),
              [[VER, WELCOME]], ""),
         )
-        for name, appliances, address, status, verdict, expected_commands, complaint in cases:
-            with self.subTest(name):
-                sims = self.start([(a, s + CREDENTIALS) for a, s in appliances])
-                log = os.path.join(self.folder.name, "check.log")
+        for index, case in enumerate(cases):
+            name, appliances, address, status, verdict, expected_commands, complaint = case
+            with self.subTest(name), contextlib.ExitStack() as stack:
+                sims = self.start([(a, s + CREDENTIALS) for a, s in appliances], stack)
+                log = os.path.join(self.folder.name, "check-%d.log" % index)
                 arguments = ["--check", "--json", "--log", log, "--user", "admin",
                              "--password-file", self.password]
                 if address:
@@ -132,9 +138,6 @@ class CheckTest(unittest.TestCase):
                     self.assertIn("check ended: ready for the upgrade\n", recorded)
                 for where in (result.stdout, result.stderr, recorded):
                     self.assertNotIn(PASSWORD, where)
-                os.remove(log)
-                for sim in sims:
-                    sim.close()
 
     def test_check_prints_the_verdict_without_json(self):
         self.start([("app1", CREDENTIALS)])
@@ -177,8 +180,8 @@ class CheckTest(unittest.TestCase):
              ["%s gateway 10.9.8.1 mask 255.255.255.0" % APP1], ""),
         )
         for name, appliances, status, lines, complaint in cases:
-            with self.subTest(name):
-                sims = self.start(appliances)
+            with self.subTest(name), contextlib.ExitStack() as stack:
+                sims = self.start(appliances, stack)
                 routes = desk_routes()
                 result = self.run_program(["--discover"])
                 self.assertEqual(result.returncode, status, result.stderr)
@@ -196,7 +199,6 @@ class CheckTest(unittest.TestCase):
                     self.assertEqual([r["hex"] for r in sim.records("udp", "datagram")],
                                      ["00", "02", "00", "02"])
                     self.assertFalse(sim.records("cmd") + sim.records("ftp"))
-                    sim.close()
 
 
 if __name__ == "__main__":
