@@ -119,9 +119,9 @@ int CUpgrader::CheckReadiness(CReadiness& readiness)
         return 0;
     readiness = CReadiness{m_szAddress, packageVersion, applianceVersion,
                            kind != CConfirmationText::Kind::SameVersion};
-    m_ports.runLog.Record(RunFact::Readiness,
-                          readiness.upgradeNeeded ? readiness_texts::kUpgradeNeeded
-                                                   : readiness_texts::kNoUpgradeNeeded);
+    m_ports.runLog.Record(RunFact::Readiness, readiness.upgradeNeeded
+                                                  ? readiness_texts::kUpgradeNeeded
+                                                  : readiness_texts::kNoUpgradeNeeded);
     return 1;
 }
 

@@ -71,10 +71,11 @@ int CApplianceFinder::ProbeOnce(std::string& sender)
     if (!OpenBroadcastSocket(socket, kPresenceProbe))
         return kStop;
     CPresenceWindow window;
-    const bool tooMany = PollWindow(
-        socket, 1, [&window](const unsigned char* data, int length, std::uint32_t from) {
-            return window.Take(data, length, from) == CPresenceWindow::Outcome::TooMany;
-        });
+    const bool tooMany =
+        PollWindow(socket, 1,
+                   [&window](const unsigned char* data, int length, std::uint32_t from) {
+                       return window.Take(data, length, from) == CPresenceWindow::Outcome::TooMany;
+                   });
     if (tooMany)
     {
         const int answer = m_operator.ShowMessage(kTooManyText, kTooManyTitle,
@@ -94,11 +95,10 @@ bool CApplianceFinder::QueryApplianceAddress(std::uint32_t& address, std::uint32
     if (!OpenBroadcastSocket(socket, kAddressQuery))
         return false;
     CAddressReply reply;
-    const bool answered = PollWindow(
-        socket, CAddressReply::kLength,
-        [&reply, address](const unsigned char* data, int length, std::uint32_t from) {
-            return CAddressReply::FromDatagram(data, length, from, address, reply);
-        });
+    const bool answered =
+        PollWindow(socket, CAddressReply::kLength,
+                   [&reply, address](const unsigned char* data, int length, std::uint32_t from)
+                   { return CAddressReply::FromDatagram(data, length, from, address, reply); });
     if (!answered)
         return false;
     gateway = reply.m_nGateway;
@@ -110,30 +110,43 @@ bool CApplianceFinder::QueryApplianceAddress(std::uint32_t& address, std::uint32
 bool CApplianceFinder::SurveyAppliances(CSurvey& survey)
 {
     survey = CSurvey{};
-    CDatagramSocket probeSocket;
-    if (!OpenBroadcastSocket(probeSocket, kPresenceProbe))
+    // Whoever answered the probe waits in unanswered until its address reply comes.
+    if (!CollectPresenceReplies(survey.unanswered))
+        return false;
+    return survey.unanswered.empty() || CollectAddressReplies(survey);
+}
+
+bool CApplianceFinder::CollectPresenceReplies(std::vector<std::uint32_t>& senders)
+{
+    CDatagramSocket socket;
+    if (!OpenBroadcastSocket(socket, kPresenceProbe))
+        return false;
+    PollWindow(socket, 1,
+               [&senders](const unsigned char* data, int length, std::uint32_t from)
+               {
+                   if (length == 1 && data[0] == CPresenceWindow::kPresenceReply &&
+                       std::find(senders.begin(), senders.end(), from) == senders.end())
+                       senders.push_back(from);
+                   return false;
+               });
+    return true;
+}
+
+bool CApplianceFinder::CollectAddressReplies(CSurvey& survey)
+{
+    CDatagramSocket socket;
+    if (!OpenBroadcastSocket(socket, kAddressQuery))
         return false;
     std::vector<std::uint32_t>& pending = survey.unanswered;
-    PollWindow(probeSocket, 1, [&pending](const unsigned char* data, int length, std::uint32_t from) {
-        if (length == 1 && data[0] == CPresenceWindow::kPresenceReply &&
-            std::find(pending.begin(), pending.end(), from) == pending.end())
-            pending.push_back(from);
-        return false;
-    });
-    if (pending.empty())
-        return true;
-    CDatagramSocket querySocket;
-    if (!OpenBroadcastSocket(querySocket, kAddressQuery))
-        return false;
-    std::vector<CAddressReply>& appliances = survey.appliances;
-    PollWindow(querySocket, CAddressReply::kLength,
-               [&pending, &appliances](const unsigned char* data, int length, std::uint32_t from) {
+    PollWindow(socket, CAddressReply::kLength,
+               [&pending, &survey](const unsigned char* data, int length, std::uint32_t from)
+               {
                    const auto sender = std::find(pending.begin(), pending.end(), from);
                    CAddressReply reply;
                    if (sender == pending.end() ||
                        !CAddressReply::FromDatagram(data, length, from, from, reply))
                        return false;
-                   appliances.push_back(reply);
+                   survey.appliances.push_back(reply);
                    pending.erase(sender);
                    return pending.empty();
                });

@@ -67,13 +67,16 @@ public:
 private:
     static constexpr int kStartOver = 2;
 
-    // Polls socket for one window, handing each datagram of at most capacity bytes to take,
-    // until take says it is done (true) or the window closes (false).
+    // Polls socket for one window, handing each datagram of at most capacity bytes (no more than
+    // an address reply's) to take, until take says it is done (true) or the window closes
+    // (false).
     using DatagramTaker =
         std::function<bool(const unsigned char* data, int length, std::uint32_t sender)>;
     bool PollWindow(CDatagramSocket& socket, int capacity, const DatagramTaker& take);
 
     int ProbeOnce(std::string& sender);
+    bool CollectPresenceReplies(std::vector<std::uint32_t>& senders);
+    bool CollectAddressReplies(CSurvey& survey);
     bool OpenBroadcastSocket(CDatagramSocket& socket, unsigned char datagram);
     bool WindowIsOpen(std::uint32_t start);
     void RecordDatagram(RunFact fact, std::uint32_t address, unsigned short port,
