@@ -139,6 +139,7 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
         {RunFact::FtpPutDone, "corvane.sys: 200000 of 200000 bytes",
          "ftp put done, sent corvane.sys: 200000 of 200000 bytes"},
         {RunFact::ApplianceVersion, "4.2.1\xe9", "appliance version 4.2.1\\xe9"},
+        {RunFact::Readiness, readiness_texts::kNoUpgradeNeeded, "check: no upgrade needed"},
     };
     CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.log";
@@ -163,6 +164,23 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
     std::stringstream bytes;
     bytes << whole.rdbuf();
     EXPECT_EQ(bytes.str().find("corvane\n"), std::string::npos);
+}
+
+TEST(RunLogWriterTest, ACheckThatSucceededEndsReadyNotUpgraded)
+{
+    CTempFolder folder("corvane-record");
+    for (const bool checked : {false, true})
+    {
+        const std::string path = folder.path + (checked ? "/check.log" : "/run.log");
+        {
+            CRunLogWriter writer(path, "corvane-upgrade 1.2.0");
+            if (checked)
+                writer.Record(RunFact::Readiness, readiness_texts::kUpgradeNeeded);
+            writer.Notified(WM_UPGRADE_DONE, nullptr, 0);
+        }
+        EXPECT_EQ(Body(ReadLines(path).back()),
+                  checked ? "check ended: ready for the upgrade" : "run ended: upgraded");
+    }
 }
 
 TEST(RunLogWriterTest, TimeStampIsUtcToTheMillisecond)
@@ -363,6 +381,35 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
         R"({"type":"end","exit_status":0,"version_before":"4.2.1","version_after":"4.3.0","seconds":0.0})",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// A check's verdict comes as one object with what the check learnt; an appliance's text in it is
+// escaped like everywhere else.
+TEST(JsonRunStreamTest, TellsACheckInOneObject)
+{
+    CTempFolder folder("corvane-record");
+    const std::string path = folder.path + "/check.jsonl";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    {
+        CJsonRunStream json(out, "corvane-upgrade", "1.2.0");
+        json.Started("4.3.0", "192.168.42.253");
+        json.Record(RunFact::PackageVersion, "4.3.0");
+        json.Record(RunFact::Address, "192.168.42.253");
+        json.Record(RunFact::ApplianceVersion, "4.3.0\x1b");
+        json.Record(RunFact::Readiness, readiness_texts::kNoUpgradeNeeded);
+        json.Record(RunFact::Readiness, readiness_texts::kUpgradeNeeded);
+        json.Ended(0);
+    }
+    std::fclose(out);
+    const std::vector<std::string> lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(
+        lines[3],
+        R"({"type":"check","address":"192.168.42.253","version":"4.3.0\u001b","package_version":"4.3.0","upgrade_needed":false})");
+    EXPECT_EQ(
+        lines[4],
+        R"({"type":"check","address":"192.168.42.253","version":"4.3.0\u001b","package_version":"4.3.0","upgrade_needed":true})");
 }
 
 TEST(JsonRunStreamTest, AnEndWithoutAStartStillBeginsWithOne)
