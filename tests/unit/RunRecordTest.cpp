@@ -403,7 +403,7 @@ TEST(JsonRunStreamTest, TellsACheckInOneObject)
     }
     std::fclose(out);
     const std::vector<std::string> lines = ReadLines(path);
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(
         lines[3],
         R"({"type":"check","address":"192.168.42.253","version":"4.3.0\u001b","package_version":"4.3.0","upgrade_needed":false})");
