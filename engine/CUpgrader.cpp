@@ -87,10 +87,7 @@ int CUpgrader::RunUpgrade()
     CTransferPhase transfer(*this, *internet);
     std::string packageVersion;
     CMessageBuffer message;
-    if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
-        return 0;
-    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
-    const std::unique_ptr<CCommandSocket> session = CLocatePhase(*this).Run();
+    const std::unique_ptr<CCommandSocket> session = ReadPackageAndLogIn(packageVersion);
     if (!session)
         return 0;
     if (!CRestartPhase(*this, *session).SwitchMailCheckingOffAndRestart())
@@ -107,10 +104,7 @@ int CUpgrader::RunUpgrade()
 int CUpgrader::CheckReadiness(CReadiness& readiness)
 {
     std::string packageVersion;
-    if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
-        return 0;
-    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
-    const std::unique_ptr<CCommandSocket> session = CLocatePhase(*this).Run();
+    const std::unique_ptr<CCommandSocket> session = ReadPackageAndLogIn(packageVersion);
     if (!session)
         return 0;
     std::string applianceVersion;
@@ -123,6 +117,16 @@ int CUpgrader::CheckReadiness(CReadiness& readiness)
                                                   ? readiness_texts::kUpgradeNeeded
                                                   : readiness_texts::kNoUpgradeNeeded);
     return 1;
+}
+
+// The start that the run and the check share: the package version read, the appliance found
+// and logged in to. Null when either failed (the box, if any, has been shown).
+std::unique_ptr<CCommandSocket> CUpgrader::ReadPackageAndLogIn(std::string& packageVersion)
+{
+    if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
+        return nullptr;
+    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
+    return CLocatePhase(*this).Run();
 }
 
 bool CUpgrader::CheckBrowserPrerequisite()

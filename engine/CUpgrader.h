@@ -4,7 +4,10 @@
 #include "link/CredentialStore.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class CCommandSocket;
 
 // The worker: checks the browser prerequisite, runs one upgrade from start to finish and tells
 // the UI thread the outcome. Everything here runs on the worker thread and blocks.
@@ -61,6 +64,7 @@ public:
     char m_szAddress[kAddressCapacity] = {};
 
 private:
+    std::unique_ptr<CCommandSocket> ReadPackageAndLogIn(std::string& packageVersion);
     bool CheckBrowserPrerequisite();
     // Posts WM_UPGRADE_DONE when work reports success, else WM_UPGRADE_FAILED; anything work
     // throws ends as an internal failure.

@@ -387,22 +387,17 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
 // escaped like everywhere else.
 TEST(JsonRunStreamTest, TellsACheckInOneObject)
 {
-    CTempFolder folder("corvane-record");
-    const std::string path = folder.path + "/check.jsonl";
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    {
-        CJsonRunStream json(out, "corvane-upgrade", "1.2.0");
-        json.Started("4.3.0", "192.168.42.253");
-        json.Record(RunFact::PackageVersion, "4.3.0");
-        json.Record(RunFact::Address, "192.168.42.253");
-        json.Record(RunFact::ApplianceVersion, "4.3.0\x1b");
-        json.Record(RunFact::Readiness, readiness_texts::kNoUpgradeNeeded);
-        json.Record(RunFact::Readiness, readiness_texts::kUpgradeNeeded);
-        json.Ended(0);
-    }
-    std::fclose(out);
-    const std::vector<std::string> lines = ReadLines(path);
+    const std::vector<std::string> lines = JsonLines(
+        [](CJsonRunStream& json)
+        {
+            json.Started("4.3.0", "192.168.42.253");
+            json.Record(RunFact::PackageVersion, "4.3.0");
+            json.Record(RunFact::Address, "192.168.42.253");
+            json.Record(RunFact::ApplianceVersion, "4.3.0\x1b");
+            json.Record(RunFact::Readiness, readiness_texts::kNoUpgradeNeeded);
+            json.Record(RunFact::Readiness, readiness_texts::kUpgradeNeeded);
+            json.Ended(0);
+        });
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(
         lines[3],
