@@ -353,7 +353,8 @@ void CTerminalApp::SayOutcome(ExitStatus status)
 {
     const bool disturbed =
         CRunSignals::Terminated() || CRunSignals::HungUp() || m_console.OutputLost();
-    if (disturbed && status != kNotStarted)
+    // A check upgrades nothing; its own lines and status tell how it ended.
+    if (disturbed && status != kNotStarted && !m_options.check)
         Complain(status == kUpgraded ? kOutcomeUpgraded : kOutcomeNotUpgraded);
 }
 
