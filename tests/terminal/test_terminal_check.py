@@ -10,6 +10,7 @@ address query and nothing else, and adds no route."""
 import contextlib
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -147,6 +148,18 @@ class CheckTest(unittest.TestCase):
         self.assertTrue(result.stdout.endswith(
             "Corvane address: %s\nCorvane version: %s\nPackage version: %s\n"
             "Upgrade needed: yes\n" % (APP1, OLD, NEW)), result.stdout)
+        # A lost terminal (SIGHUP) does not stop a check, which then claims no upgrade.
+        check = subprocess.Popen([PROGRAM, "--check", "--address", APP1, "--user", "admin",
+                                  "--password-file", self.password], cwd=self.package,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        self.assertEqual(check.stdout.readline(), "Finding Corvane\n")
+        check.send_signal(signal.SIGHUP)
+        output, errors = check.communicate(timeout=LIMIT_S)
+        self.assertEqual(check.returncode, 0, errors)
+        self.assertIn("Upgrade needed: yes\n", output)
+        self.assertIn("SIGHUP", errors)
+        self.assertNotIn("upgrade completed", errors)
 
     def test_check_refuses_what_it_cannot_do(self):
         sims = self.start([("app1", CREDENTIALS)])
