@@ -1,6 +1,7 @@
 #include "engine/CUpgrader.h"
 
 #include "browser/CBrowserCheck.h"
+#include "engine/CConfirmationText.h"
 #include "engine/CLocatePhase.h"
 #include "engine/CMessageBuffer.h"
 #include "engine/CPackageFiles.h"
@@ -43,6 +44,11 @@ void CUpgrader::RunAndReport()
     ReportOutcome([this] { return RunUpgrade() != 0; });
 }
 
+void CUpgrader::CheckAndReport(CReadiness& readiness)
+{
+    ReportOutcome([this, &readiness] { return CheckReadiness(readiness) != 0; });
+}
+
 void CUpgrader::ReportOutcome(const std::function<bool()>& work)
 {
     // The thread must not end without a word: whatever escapes the work ends it here, with a box
@@ -81,10 +87,7 @@ int CUpgrader::RunUpgrade()
     CTransferPhase transfer(*this, *internet);
     std::string packageVersion;
     CMessageBuffer message;
-    if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
-        return 0;
-    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
-    const std::unique_ptr<CCommandSocket> session = CLocatePhase(*this).Run();
+    const std::unique_ptr<CCommandSocket> session = ReadPackageAndLogIn(packageVersion);
     if (!session)
         return 0;
     if (!CRestartPhase(*this, *session).SwitchMailCheckingOffAndRestart())
@@ -96,6 +99,34 @@ int CUpgrader::RunUpgrade()
     if (!CSettingsPhase(*this, *session).Run())
         return 0;
     return CVerificationPhase(*this, *session).Run(packageVersion, message);
+}
+
+int CUpgrader::CheckReadiness(CReadiness& readiness)
+{
+    std::string packageVersion;
+    const std::unique_ptr<CCommandSocket> session = ReadPackageAndLogIn(packageVersion);
+    if (!session)
+        return 0;
+    std::string applianceVersion;
+    CConfirmationText::Kind kind{};
+    if (!CVersionCheckPhase(*this, *session).Assess(packageVersion, applianceVersion, kind))
+        return 0;
+    readiness = CReadiness{m_szAddress, packageVersion, applianceVersion,
+                           kind != CConfirmationText::Kind::SameVersion};
+    m_ports.runLog.Record(RunFact::Readiness, readiness.upgradeNeeded
+                                                  ? readiness_texts::kUpgradeNeeded
+                                                  : readiness_texts::kNoUpgradeNeeded);
+    return 1;
+}
+
+// The start that the run and the check share: the package version read, the appliance found
+// and logged in to. Null when either failed (the box, if any, has been shown).
+std::unique_ptr<CCommandSocket> CUpgrader::ReadPackageAndLogIn(std::string& packageVersion)
+{
+    if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
+        return nullptr;
+    m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
+    return CLocatePhase(*this).Run();
 }
 
 bool CUpgrader::CheckBrowserPrerequisite()

@@ -1,9 +1,13 @@
 #pragma once
+#include "engine/CReadiness.h"
 #include "engine/UpgraderPorts.h"
 #include "link/CredentialStore.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class CCommandSocket;
 
 // The worker: checks the browser prerequisite, runs one upgrade from start to finish and tells
 // the UI thread the outcome. Everything here runs on the worker thread and blocks.
@@ -25,6 +29,15 @@ public:
 
     // 1 when the appliance reports the package version after the upgrade, else 0.
     int RunUpgrade();
+
+    // The run up to its first change and no further: the package version, the appliance found
+    // and logged in to, its version and, when the versions are equal, the welcome test; then the
+    // session's close. Nothing is switched, restarted or copied. 1 when all of it could be done,
+    // with readiness holding what was found; else 0, the failure shown as the run shows it.
+    int CheckReadiness(CReadiness& readiness);
+
+    // The check and its final notification: WM_UPGRADE_DONE when an upgrade could start.
+    void CheckAndReport(CReadiness& readiness);
 
     int PostStep(const char* text, long amount);
     int PostTimedStep(const char* text, long seconds);
@@ -51,6 +64,7 @@ public:
     char m_szAddress[kAddressCapacity] = {};
 
 private:
+    std::unique_ptr<CCommandSocket> ReadPackageAndLogIn(std::string& packageVersion);
     bool CheckBrowserPrerequisite();
     // Posts WM_UPGRADE_DONE when work reports success, else WM_UPGRADE_FAILED; anything work
     // throws ends as an internal failure.

@@ -21,6 +21,16 @@ CVersionCheckPhase::CVersionCheckPhase(CUpgrader& upgrader, CCommandSocket& sess
 bool CVersionCheckPhase::Run(const std::string& packageVersion, CMessageBuffer& message)
 {
     std::string applianceVersion;
+    CConfirmationText::Kind kind{};
+    if (!Assess(packageVersion, applianceVersion, kind))
+        return false;
+    CConfirmationText::Format(kind, applianceVersion, packageVersion, message);
+    return m_upgrader.Ports().op.ConfirmUpgrade(message.Text());
+}
+
+bool CVersionCheckPhase::Assess(const std::string& packageVersion, std::string& applianceVersion,
+                                CConfirmationText::Kind& kind)
+{
     if (!CVersionQuery::Ask(m_session, applianceVersion))
         return false;
     m_upgrader.Ports().runLog.Record(RunFact::ApplianceVersion, applianceVersion);
@@ -32,10 +42,8 @@ bool CVersionCheckPhase::Run(const std::string& packageVersion, CMessageBuffer& 
             return false;
         welcomeFilePresent = welcome == WelcomeFile::Present;
     }
-    const CConfirmationText::Kind kind =
-        CConfirmationText::Choose(applianceVersion, packageVersion, welcomeFilePresent);
-    CConfirmationText::Format(kind, applianceVersion, packageVersion, message);
-    return m_upgrader.Ports().op.ConfirmUpgrade(message.Text());
+    kind = CConfirmationText::Choose(applianceVersion, packageVersion, welcomeFilePresent);
+    return true;
 }
 
 CVersionCheckPhase::WelcomeFile CVersionCheckPhase::TestWelcomeFile()

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/CConfirmationText.h"
+
 #include <string>
 
 class CCommandSocket;
@@ -14,6 +16,12 @@ public:
 
     // True when the operator chose "Upgrade". Every other end shows no box.
     bool Run(const std::string& packageVersion, CMessageBuffer& message);
+
+    // The appliance's version and the text the confirmation would show, without showing it:
+    // "ver" and, when the versions are equal, "ls welcome.msg", and nothing else is sent. False
+    // (with no box) when either exchange fails.
+    bool Assess(const std::string& packageVersion, std::string& applianceVersion,
+                CConfirmationText::Kind& kind);
 
 private:
     enum class WelcomeFile

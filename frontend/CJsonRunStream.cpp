@@ -10,15 +10,44 @@ CJsonRunStream::CJsonRunStream(std::FILE* out, std::string program, std::string 
 
 void CJsonRunStream::Record(RunFact fact, std::string_view detail)
 {
-    if (fact == RunFact::Address)
+    switch (fact)
+    {
+    case RunFact::Address:
+        Keep(m_address, detail);
         Emit("\"type\":\"address\",\"address\":" + CJsonText::Quote(detail));
-    if (fact != RunFact::ApplianceVersion)
-        return;
+        break;
+    case RunFact::PackageVersion:
+        Keep(m_packageVersion, detail);
+        break;
+    case RunFact::ApplianceVersion:
+        Keep(m_versionBefore ? m_versionAfter : m_versionBefore, detail);
+        Emit("\"type\":\"version\",\"version\":" + CJsonText::Quote(detail));
+        break;
+    case RunFact::Readiness:
+        EmitCheck(detail == readiness_texts::kUpgradeNeeded);
+        break;
+    default:
+        break;
+    }
+}
+
+void CJsonRunStream::Keep(std::optional<std::string>& field, std::string_view value)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    field = std::string(value);
+}
+
+void CJsonRunStream::EmitCheck(bool upgradeNeeded)
+{
+    std::string fields;
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
-        (m_versionBefore ? m_versionAfter : m_versionBefore) = std::string(detail);
+        fields = ",\"address\":" + OptionalText(m_address) +
+                 ",\"version\":" + OptionalText(m_versionBefore) +
+                 ",\"package_version\":" + OptionalText(m_packageVersion);
     }
-    Emit("\"type\":\"version\",\"version\":" + CJsonText::Quote(detail));
+    Emit("\"type\":\"check\"" + fields +
+         ",\"upgrade_needed\":" + (upgradeNeeded ? "true" : "false"));
 }
 
 void CJsonRunStream::Started(const std::string& packageVersion, const std::string& address)

@@ -28,6 +28,8 @@ public:
 
 private:
     void Emit(const std::string& fields);
+    void EmitCheck(bool upgradeNeeded);
+    void Keep(std::optional<std::string>& field, std::string_view value);
     void EmitStart(const std::optional<std::string>& packageVersion,
                    const std::optional<std::string>& address);
     static std::string OptionalText(const std::optional<std::string>& text);
@@ -38,6 +40,8 @@ private:
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::mutex m_mutex;
     bool m_bStartEmitted = false;
+    std::optional<std::string> m_address;
+    std::optional<std::string> m_packageVersion;
     std::optional<std::string> m_versionBefore;
     std::optional<std::string> m_versionAfter;
     std::optional<std::chrono::steady_clock::time_point> m_lastProgress;

@@ -8,6 +8,7 @@
 namespace
 {
 const char kPasswordMask[] = "********";
+const char kCheckEnded[] = "check ended: ready for the upgrade";
 
 std::string Seconds(std::chrono::steady_clock::duration elapsed)
 {
@@ -76,6 +77,8 @@ bool CRunLogWriter::IsWriting() const
 
 void CRunLogWriter::Record(RunFact fact, std::string_view detail)
 {
+    if (fact == RunFact::Readiness)
+        m_bChecked = true;
     Write(FactWords(fact), fact == RunFact::PasswordSent ? kPasswordMask : detail);
 }
 
@@ -88,7 +91,9 @@ void CRunLogWriter::Started(const std::string& packageVersion, const std::string
 
 void CRunLogWriter::Notified(unsigned message, const char* text, long amount)
 {
-    const std::string words = NotificationWords(message, text, amount);
+    const std::string words = message == WM_UPGRADE_DONE && m_bChecked
+                                  ? kCheckEnded
+                                  : NotificationWords(message, text, amount);
     if (!words.empty())
         Write(words, "");
 }
@@ -135,6 +140,8 @@ const char* CRunLogWriter::FactWords(RunFact fact)
         return "package version";
     case RunFact::ApplianceVersion:
         return "appliance version";
+    case RunFact::Readiness:
+        return "check:";
     case RunFact::DatagramSent:
         return "datagram sent to";
     case RunFact::DatagramReceived:

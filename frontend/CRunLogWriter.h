@@ -1,6 +1,7 @@
 #pragma once
 #include "frontend/RunJournal.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -68,4 +69,6 @@ private:
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     mutable std::mutex m_mutex;
     std::unique_ptr<std::FILE, CCloseFile> m_file;
+    // A check's success is no upgrade: set once its verdict has been recorded.
+    std::atomic<bool> m_bChecked{false};
 };

@@ -9,6 +9,7 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/Socket.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -70,21 +71,16 @@ int CApplianceFinder::ProbeOnce(std::string& sender)
     if (!OpenBroadcastSocket(socket, kPresenceProbe))
         return kStop;
     CPresenceWindow window;
-    const std::uint32_t start = m_clock.TickCount();
-    while (WindowIsOpen(start))
+    const bool tooMany =
+        PollWindow(socket, 1,
+                   [&window](const unsigned char* data, int length, std::uint32_t from) {
+                       return window.Take(data, length, from) == CPresenceWindow::Outcome::TooMany;
+                   });
+    if (tooMany)
     {
-        unsigned char datagram[1];
-        std::uint32_t from = 0;
-        unsigned short port = 0;
-        const int length = socket.ReceiveFrom(datagram, sizeof datagram, from, port);
-        RecordDatagram(RunFact::DatagramReceived, from, port, datagram, length);
-        if (window.Take(datagram, length, from) == CPresenceWindow::Outcome::TooMany)
-        {
-            const int answer = m_operator.ShowMessage(kTooManyText, kTooManyTitle,
-                                                      box::kOkCancel | box::kSetForeground);
-            return answer == box::kIdOk ? kStartOver : kStop;
-        }
-        m_clock.Sleep(kPollPauseMs);
+        const int answer = m_operator.ShowMessage(kTooManyText, kTooManyTitle,
+                                                  box::kOkCancel | box::kSetForeground);
+        return answer == box::kIdOk ? kStartOver : kStop;
     }
     if (!window.HasFound())
         return kNotFound;
@@ -98,22 +94,77 @@ bool CApplianceFinder::QueryApplianceAddress(std::uint32_t& address, std::uint32
     CDatagramSocket socket;
     if (!OpenBroadcastSocket(socket, kAddressQuery))
         return false;
+    CAddressReply reply;
+    const bool answered =
+        PollWindow(socket, CAddressReply::kLength,
+                   [&reply, address](const unsigned char* data, int length, std::uint32_t from)
+                   { return CAddressReply::FromDatagram(data, length, from, address, reply); });
+    if (!answered)
+        return false;
+    gateway = reply.m_nGateway;
+    address = reply.m_nAddress;
+    mask = reply.m_nMask;
+    return true;
+}
+
+bool CApplianceFinder::SurveyAppliances(CSurvey& survey)
+{
+    survey = CSurvey{};
+    // Whoever answered the probe waits in unanswered until its address reply comes.
+    if (!CollectPresenceReplies(survey.unanswered))
+        return false;
+    return survey.unanswered.empty() || CollectAddressReplies(survey);
+}
+
+bool CApplianceFinder::CollectPresenceReplies(std::vector<std::uint32_t>& senders)
+{
+    CDatagramSocket socket;
+    if (!OpenBroadcastSocket(socket, kPresenceProbe))
+        return false;
+    PollWindow(socket, 1,
+               [&senders](const unsigned char* data, int length, std::uint32_t from)
+               {
+                   if (length == 1 && data[0] == CPresenceWindow::kPresenceReply &&
+                       std::find(senders.begin(), senders.end(), from) == senders.end())
+                       senders.push_back(from);
+                   return false;
+               });
+    return true;
+}
+
+bool CApplianceFinder::CollectAddressReplies(CSurvey& survey)
+{
+    CDatagramSocket socket;
+    if (!OpenBroadcastSocket(socket, kAddressQuery))
+        return false;
+    std::vector<std::uint32_t>& pending = survey.unanswered;
+    PollWindow(socket, CAddressReply::kLength,
+               [&pending, &survey](const unsigned char* data, int length, std::uint32_t from)
+               {
+                   const auto sender = std::find(pending.begin(), pending.end(), from);
+                   CAddressReply reply;
+                   if (sender == pending.end() ||
+                       !CAddressReply::FromDatagram(data, length, from, from, reply))
+                       return false;
+                   survey.appliances.push_back(reply);
+                   pending.erase(sender);
+                   return pending.empty();
+               });
+    return true;
+}
+
+bool CApplianceFinder::PollWindow(CDatagramSocket& socket, int capacity, const DatagramTaker& take)
+{
+    unsigned char datagram[CAddressReply::kLength];
     const std::uint32_t start = m_clock.TickCount();
     while (WindowIsOpen(start))
     {
-        unsigned char datagram[CAddressReply::kLength];
         std::uint32_t from = 0;
         unsigned short port = 0;
-        const int length = socket.ReceiveFrom(datagram, sizeof datagram, from, port);
+        const int length = socket.ReceiveFrom(datagram, capacity, from, port);
         RecordDatagram(RunFact::DatagramReceived, from, port, datagram, length);
-        CAddressReply reply;
-        if (CAddressReply::FromDatagram(datagram, length, from, address, reply))
-        {
-            gateway = reply.m_nGateway;
-            address = reply.m_nAddress;
-            mask = reply.m_nMask;
+        if (length >= 0 && take(datagram, length, from))
             return true;
-        }
         m_clock.Sleep(kPollPauseMs);
     }
     return false;

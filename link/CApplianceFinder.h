@@ -1,9 +1,12 @@
 #pragma once
+#include "link/CAddressReply.h"
 #include "platform/RunLog.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class CDatagramSocket;
 class IClock;
@@ -26,6 +29,15 @@ public:
     static constexpr std::uint32_t kWindowMs = 2000;
     static constexpr int kPollPauseMs = 1;
 
+    // What a survey of the network heard.
+    struct CSurvey
+    {
+        // The address replies of the appliances that answered both datagrams, as they came.
+        std::vector<CAddressReply> appliances;
+        // The senders that answered the presence probe but not the address query.
+        std::vector<std::uint32_t> unanswered;
+    };
+
     CApplianceFinder(IClock& clock, IOperator& op, IProcessLauncher& processes,
                      IRunLog& runLog = IRunLog::None());
 
@@ -45,10 +57,26 @@ public:
     // nothing received from the network can add words to the command.
     bool AddHostRoute(std::uint32_t gateway, std::uint32_t address);
 
+    // Every appliance that answers, for a list rather than a run: the presence probe, whose
+    // window runs its full length and takes each sender once (more than one is no fault here),
+    // then the address query, whose window ends once each of them has answered. Nothing else is
+    // sent and no route is added. False when a datagram cannot be sent (the message has been
+    // shown).
+    bool SurveyAppliances(CSurvey& survey);
+
 private:
     static constexpr int kStartOver = 2;
 
+    // Polls socket for one window, handing each datagram of at most capacity bytes (no more than
+    // an address reply's) to take, until take says it is done (true) or the window closes
+    // (false).
+    using DatagramTaker =
+        std::function<bool(const unsigned char* data, int length, std::uint32_t sender)>;
+    bool PollWindow(CDatagramSocket& socket, int capacity, const DatagramTaker& take);
+
     int ProbeOnce(std::string& sender);
+    bool CollectPresenceReplies(std::vector<std::uint32_t>& senders);
+    bool CollectAddressReplies(CSurvey& survey);
     bool OpenBroadcastSocket(CDatagramSocket& socket, unsigned char datagram);
     bool WindowIsOpen(std::uint32_t start);
     void RecordDatagram(RunFact fact, std::uint32_t address, unsigned short port,

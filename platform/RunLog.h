@@ -10,6 +10,7 @@ enum class RunFact
     Address,          // the appliance address the run talks to
     PackageVersion,   // the first line of the version file
     ApplianceVersion, // the version the appliance reported
+    Readiness,        // a check's verdict: one of the texts of readiness_texts
     DatagramSent,     // "address:port hex bytes"
     DatagramReceived, // "address:port hex bytes"
     RouteCommand,     // the command line that adds the host route
@@ -28,6 +29,13 @@ enum class RunFact
     FtpPutDone,     // "name: sent of size bytes"
     FtpPutFailed    // "name: sent of size bytes"
 };
+
+// The two details of RunFact::Readiness.
+namespace readiness_texts
+{
+constexpr char kUpgradeNeeded[] = "upgrade needed";
+constexpr char kNoUpgradeNeeded[] = "no upgrade needed";
+} // namespace readiness_texts
 
 class IRunLog
 {

@@ -20,6 +20,8 @@ const COptionRow kOptions[] = {
     {"yes", 'y', &CRunOptions::yes, nullptr},
     {"json", 0, &CRunOptions::json, nullptr},
     {"log", 0, nullptr, &CRunOptions::log},
+    {"check", 0, &CRunOptions::check, nullptr},
+    {"discover", 0, &CRunOptions::discover, nullptr},
 };
 
 const char kUsage[] =
@@ -40,6 +42,12 @@ const char kUsage[] =
     "      --log FILE        append the run's log to FILE instead of a new log under\n"
     "                        $XDG_STATE_HOME/corvane-upgrade (~/.local/state/corvane-upgrade),\n"
     "                        where the newest 20 logs are kept\n"
+    "      --check           check that the Corvane is ready for the upgrade and say whether\n"
+    "                        it needs one: find it, log in, ask its version, and change\n"
+    "                        nothing (exit 0 when an upgrade could start, 1 when not)\n"
+    "      --discover        list every Corvane that answers the search by broadcast, with its\n"
+    "                        address, gateway and mask; nothing else is sent, no route added\n"
+    "                        (exit 0 when at least one answered)\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the program's version and end\n"
     "\n"

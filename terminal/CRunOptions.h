@@ -18,4 +18,9 @@ struct CRunOptions
     bool json = false;
     // The log's file; without it a new log under the user's state folder.
     std::optional<std::string> log;
+    // The run up to its first change only: the appliance's readiness and whether it needs the
+    // upgrade, nothing changed on it.
+    bool check = false;
+    // Only the search by broadcast, listing every appliance that answers.
+    bool discover = false;
 };

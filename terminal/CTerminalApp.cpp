@@ -8,6 +8,8 @@
 #include "link/CApplianceAddress.h"
 #include "platform/MessageBoxStyle.h"
 #include "platform/UpgradeMessages.h"
+#include "platform/posix/CSteadyClock.h"
+#include "terminal/CApplianceList.h"
 #include "terminal/CPasswordFile.h"
 #include "terminal/CQueueNotifier.h"
 #include "terminal/CTerminalProgressView.h"
@@ -57,6 +59,10 @@ CTerminalApp::CTerminalApp(const CRunOptions& options, double timeScale,
 
 CTerminalApp::ExitStatus CTerminalApp::Run()
 {
+    if (!CheckRoadOptions())
+        return kNotStarted;
+    if (m_options.discover)
+        return Discover();
     const ExitStatus status = RunChecked();
     SayOutcome(status);
     return status;
@@ -81,10 +87,51 @@ CTerminalApp::ExitStatus CTerminalApp::RunRecorded()
     if (!package.CheckRequiredFiles() || !package.ReadPackageVersion(version))
         return kNotStarted;
     m_pRecord->Journal().Started(version, m_options.address.value_or(std::string()));
+    if (m_options.check)
+        return CheckReadiness();
     if (!AskToGoOn(version))
         return kNotUpgraded;
-    const ExitStatus status = RunProgress();
+    const ExitStatus status = RunProgress(CUpgradeWorker::Road::Upgrade);
     return m_missingOption != nullptr ? kNotStarted : status;
+}
+
+// A check changes nothing, so it asks nothing to go on. Not ready includes an appliance that
+// could not be found (even for want of --address): the check did run.
+CTerminalApp::ExitStatus CTerminalApp::CheckReadiness()
+{
+    if (RunProgress(CUpgradeWorker::Road::Check) != kUpgraded)
+        return kNotUpgraded;
+    const std::string needed = m_readiness.upgradeNeeded ? "yes" : "no";
+    m_console.Write("Corvane address: " + m_readiness.address +
+                        "\nCorvane version: " + CPrintableText::From(m_readiness.applianceVersion) +
+                        "\nPackage version: " + CPrintableText::From(m_readiness.packageVersion) +
+                        "\nUpgrade needed: " + needed + "\n",
+                    CTerminalConsole::Stream::Results);
+    return kUpgraded;
+}
+
+// --discover stands alone; --check asks nothing to go on, so --yes has no place beside it.
+bool CTerminalApp::CheckRoadOptions()
+{
+    const bool runOptions = m_options.address || m_options.user || m_options.passwordFile ||
+                            m_options.yes || m_options.log || m_options.check;
+    if (m_options.discover && runOptions)
+    {
+        Complain("--discover takes no other option than --json");
+        return false;
+    }
+    if (m_options.check && m_options.yes)
+    {
+        Complain("--check changes nothing and asks nothing to go on: leave out --yes");
+        return false;
+    }
+    return true;
+}
+
+CTerminalApp::ExitStatus CTerminalApp::Discover()
+{
+    CSteadyClock clock(m_timeScale);
+    return CApplianceList(clock, m_operator, m_options.json).Run() ? kUpgraded : kNotUpgraded;
 }
 
 // Without a terminal on standard input no question is read from it (a pipe or a closed input
@@ -96,8 +143,10 @@ bool CTerminalApp::CheckUnattended()
         return true;
     m_console.EndAnswers();
     std::string missing;
+    // A check asks nothing to go on: only the login must be given.
     for (const auto& [given, option] :
-         {std::pair{m_options.yes, "--yes"}, std::pair{m_options.user.has_value(), "--user"},
+         {std::pair{m_options.yes || m_options.check, "--yes"},
+          std::pair{m_options.user.has_value(), "--user"},
           std::pair{m_options.passwordFile.has_value(), "--password-file"}})
         if (!given)
             missing += (missing.empty() ? "" : ", ") + std::string(option);
@@ -201,7 +250,7 @@ bool CTerminalApp::AskToGoOn(const std::string& version)
     return answer == box::kIdOk;
 }
 
-CTerminalApp::ExitStatus CTerminalApp::RunProgress()
+CTerminalApp::ExitStatus CTerminalApp::RunProgress(CUpgradeWorker::Road road)
 {
     CQueueNotifier notifier;
     CTerminalProgressView view(m_console, m_signals.Wake(), m_tickPeriod);
@@ -211,7 +260,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
     CRunSignals::SetRunStatus(kRunStarting);
     const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale,
                                 m_pRecord->Journal(), m_given,
-                                m_options.address.value_or(std::string()));
+                                m_options.address.value_or(std::string()), road);
     bool upgraded = false;
     for (;;)
     {
@@ -228,6 +277,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
         m_pRecord->Journal().Progressed(view.OverallPercent(), view.StepPercent());
     }
     m_missingOption = worker.MissingOption();
+    m_readiness = worker.Readiness();
     return upgraded ? kUpgraded : kNotUpgraded;
 }
 
@@ -312,7 +362,8 @@ void CTerminalApp::SayOutcome(ExitStatus status)
 {
     const bool disturbed =
         CRunSignals::Terminated() || CRunSignals::HungUp() || m_console.OutputLost();
-    if (disturbed && status != kNotStarted)
+    // A check upgrades nothing; its own lines and status tell how it ended.
+    if (disturbed && status != kNotStarted && !m_options.check)
         Complain(status == kUpgraded ? kOutcomeUpgraded : kOutcomeNotUpgraded);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/CReadiness.h"
 #include "platform/posix/CPosixFileSystem.h"
 #include "terminal/CGivenAnswers.h"
 #include "terminal/CInstanceLock.h"
@@ -7,6 +8,7 @@
 #include "terminal/CRunSignals.h"
 #include "terminal/CTerminalConsole.h"
 #include "terminal/CTerminalOperator.h"
+#include "terminal/CUpgradeWorker.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,14 +21,17 @@ class CTerminalProgressView;
 // The terminal program's UI thread, in the Windows program's order: settles what the command
 // line answers, refuses a second run at the same appliance, checks the package in the working
 // folder, shows the introduction and asks to go on, then runs the worker and applies its
-// notifications to the progress block until the final one.
+// notifications to the progress block until the final one. A check runs the worker's road up
+// to its first change and prints what it found; a discovery only lists the appliances.
 class CTerminalApp
 {
 public:
     enum ExitStatus
     {
-        kUpgraded = 0,    // the Corvane reports the package version
-        kNotUpgraded = 1, // the run failed, was cancelled, or the operator did not go on
+        kUpgraded = 0,    // the Corvane reports the package version; a check found it ready;
+                          // a discovery heard at least one
+        kNotUpgraded = 1, // the run failed, was cancelled, or the operator did not go on; the
+                          // check found it not ready; no appliance answered the discovery
         kNotStarted = 2   // another run holds the appliance, the package is incomplete, or a
                           // question had no one to answer it
     };
@@ -46,7 +51,10 @@ private:
     bool CheckUnattended();
     bool CheckSingleInstance();
     bool AskToGoOn(const std::string& version);
-    ExitStatus RunProgress();
+    ExitStatus RunProgress(CUpgradeWorker::Road road);
+    ExitStatus CheckReadiness();
+    bool CheckRoadOptions();
+    ExitStatus Discover();
     void Wait(const CQueueNotifier& notifier, const CTerminalProgressView& view);
     bool ApplyNotifications(CQueueNotifier& notifier, CProgressModel& model, bool& upgraded);
     void OnSignals(CProgressModel& model, const CTerminalProgressView& view);
@@ -65,6 +73,7 @@ private:
     CInstanceLock m_instanceLock;
     CGivenAnswers m_given;
     const char* m_missingOption = nullptr;
+    CReadiness m_readiness;
     // Set once by the UI thread, read by the worker at fixed points of its run.
     std::atomic<int> m_bCancelRequested{0};
     const char* const m_szVersion;

@@ -26,10 +26,16 @@ class IRunJournal;
 class CUpgradeWorker
 {
 public:
+    enum class Road
+    {
+        Upgrade, // the whole run
+        Check    // the run up to its first change: the appliance's readiness
+    };
+
     // address: as if typed into the address dialog; empty: the run finds its appliance.
     CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
                    const std::atomic<int>& cancelRequested, double timeScale, IRunJournal& journal,
-                   const CGivenAnswers& given, const std::string& address);
+                   const CGivenAnswers& given, const std::string& address, Road road);
     ~CUpgradeWorker();
     CUpgradeWorker(const CUpgradeWorker&) = delete;
     CUpgradeWorker& operator=(const CUpgradeWorker&) = delete;
@@ -37,8 +43,12 @@ public:
     // The option a question of the run needed and did not have; null when none.
     const char* MissingOption() const { return m_operator.MissingOption(); }
 
+    // What the check found. Set before the check's final notification is posted, so it may be
+    // read once that notification has arrived.
+    const CReadiness& Readiness() const { return m_readiness; }
+
 private:
-    void Run(std::string address);
+    void Run(std::string address, Road road);
 
     INotifier& m_notifier;
     CSteadyClock m_clock;
@@ -51,5 +61,6 @@ private:
     CIpRouteLauncher m_processes;
     CMemoryRegistry m_registry;
     CUpgrader m_upgrader;
+    CReadiness m_readiness;
     std::thread m_thread; // last: it starts once everything above exists
 };

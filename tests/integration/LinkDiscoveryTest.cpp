@@ -3,8 +3,11 @@
 // must be ignored and the route command for an appliance in another subnet.
 #include "link/CApplianceFinder.h"
 #include "platform/MessageBoxStyle.h"
+#include "platform/Socket.h"
 #include "platform/posix/CPosixProcessLauncher.h"
 #include "tests/integration/LinkTestRig.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -182,5 +185,56 @@ TEST_F(LinkDiscoveryTest, ARouteCommandThatCannotStartShowsTheBoxAndFindsNothing
     EXPECT_EQ(boxes[0].text, kCannotStartText);
     EXPECT_EQ(boxes[0].title, "Corvane upgrade utility - Internal error");
     EXPECT_EQ(boxes[0].style, box::kSetForeground);
+}
+// A survey lists rather than chooses: more than one answer is no fault, the same appliance is
+// listed once, nothing is routed, and only a whole address reply from a sender that answered the
+// probe counts.
+TEST_F(LinkDiscoveryTest, ASurveyListsEachApplianceOnceAndAsksNothing)
+{
+    struct Case
+    {
+        const char* first;  // app1's scenario
+        const char* second; // app2's, or null: app2 is silent
+        std::vector<std::string> listed;
+        std::vector<std::string> unanswered;
+        std::vector<std::string> datagrams; // what app1 received
+    };
+    const std::vector<Case> cases = {
+        {"", "", {"192.168.42.253", "192.168.42.252"}, {}, {kProbe, kQuery}},
+        {"presence = twice\n", nullptr, {"192.168.42.253"}, {}, {kProbe, kQuery}},
+        {"gateway = 10.20.30.1\n", nullptr, {"192.168.42.253"}, {}, {kProbe, kQuery}},
+        {"reply_address = 192.168.42.77\n", nullptr, {"192.168.42.77"}, {}, {kProbe, kQuery}},
+        {"address_reply = other-sender\n", nullptr, {}, {"192.168.42.253"}, {kProbe, kQuery}},
+        {"address_reply = short\n", nullptr, {}, {"192.168.42.253"}, {kProbe, kQuery}},
+        {"presence = wrong\n", nullptr, {}, {}, {kProbe}},
+        {"presence = none\n", nullptr, {}, {}, {kProbe}},
+    };
+    for (const Case& c : cases)
+    {
+        auto first = Start(c.first);
+        auto second = c.second ? Start(c.second, "app2") : nullptr;
+        CApplianceFinder finder(clock, op, launcher);
+        CApplianceFinder::CSurvey survey;
+        const std::uint32_t start = clock.TickCount();
+        ASSERT_TRUE(finder.SurveyAppliances(survey)) << c.first;
+        // The probe's window runs to its end; the query's ends once everybody has answered.
+        EXPECT_LT(clock.TickCount() - start,
+                  (c.unanswered.empty() ? 2 : 3) * CApplianceFinder::kWindowMs)
+            << c.first;
+        std::vector<std::string> listed;
+        for (const CAddressReply& reply : survey.appliances)
+            listed.push_back(FormatIpv4Address(reply.m_nAddress));
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> expected = c.listed;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listed, expected) << c.first;
+        std::vector<std::string> unanswered;
+        for (const std::uint32_t sender : survey.unanswered)
+            unanswered.push_back(FormatIpv4Address(sender));
+        EXPECT_EQ(unanswered, c.unanswered) << c.first;
+        EXPECT_EQ(DatagramsReceived(*first), c.datagrams) << c.first;
+        EXPECT_TRUE(op.History().empty()) << c.first;
+        EXPECT_TRUE(route.Calls().empty()) << c.first;
+    }
 }
 } // namespace

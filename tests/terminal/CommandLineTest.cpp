@@ -37,6 +37,9 @@ TEST(CommandLine, TakesTheOptionsInTheGnuStyle)
     EXPECT_TRUE(Parse({"-h"}).options.help);
     EXPECT_TRUE(Parse({"--help"}).options.help);
     EXPECT_TRUE(Parse({"--version"}).options.version);
+    EXPECT_TRUE(Parse({"--check"}).options.check);
+    EXPECT_TRUE(Parse({"--discover"}).options.discover);
+    EXPECT_FALSE(parsed.options.check || parsed.options.discover);
     EXPECT_TRUE(Parse({}).ok);
 }
 
@@ -65,6 +68,6 @@ TEST(CommandLine, HelpListsEveryOption)
 {
     const std::string usage = CCommandLine::Usage();
     for (const char* option : {"--address ADDRESS", "--user NAME", "--password-file FILE", "--yes",
-                               "--help", "--version", "-h,", "-y,"})
+                               "--help", "--version", "-h,", "-y,", "--check", "--discover"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

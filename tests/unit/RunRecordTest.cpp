@@ -141,6 +141,7 @@ TEST(RunLogWriterTest, EachFactIsOnePrintableLineAndThePasswordIsMasked)
         {RunFact::ApplianceVersion, "4.2.1\xe9", "appliance version 4.2.1\\xe9"},
         {RunFact::Received, "\r\nError:\tfailed\r\n>",
          "received: \\x0d\\x0aError:\\x09failed\\x0d\\x0a>"},
+        {RunFact::Readiness, readiness_texts::kNoUpgradeNeeded, "check: no upgrade needed"},
     };
     CTempFolder folder("corvane-record");
     const std::string path = folder.path + "/run.log";
@@ -185,6 +186,23 @@ TEST(RunLogWriterTest, EndLineSaysHowTheRunEnded)
         ASSERT_EQ(lines.size(), 2u) << words;
         EXPECT_EQ(Body(lines[1]).rfind(words, 0), 0u) << Body(lines[1]);
         EXPECT_EQ(Body(lines[1]).substr(std::string(words).size()), "0.0 s");
+    }
+}
+
+TEST(RunLogWriterTest, ACheckThatSucceededEndsReadyNotUpgraded)
+{
+    CTempFolder folder("corvane-record");
+    for (const bool checked : {false, true})
+    {
+        const std::string path = folder.path + (checked ? "/check.log" : "/run.log");
+        {
+            CRunLogWriter writer(path, "corvane-upgrade 1.2.0");
+            if (checked)
+                writer.Record(RunFact::Readiness, readiness_texts::kUpgradeNeeded);
+            writer.Notified(WM_UPGRADE_DONE, nullptr, 0);
+        }
+        EXPECT_EQ(Body(ReadLines(path).back()),
+                  checked ? "check ended: ready for the upgrade" : "run ended: upgraded");
     }
 }
 
@@ -409,6 +427,30 @@ TEST(JsonRunStreamTest, TellsTheRunAndThrottlesTheBars)
         R"({"type":"end","exit_status":0,"version_before":"4.2.1","version_after":"4.3.0","seconds":0.0})",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// A check's verdict comes as one object with what the check learnt; an appliance's text in it is
+// escaped like everywhere else.
+TEST(JsonRunStreamTest, TellsACheckInOneObject)
+{
+    const std::vector<std::string> lines = JsonLines(
+        [](CJsonRunStream& json)
+        {
+            json.Started("4.3.0", "192.168.42.253");
+            json.Record(RunFact::PackageVersion, "4.3.0");
+            json.Record(RunFact::Address, "192.168.42.253");
+            json.Record(RunFact::ApplianceVersion, "4.3.0\x1b");
+            json.Record(RunFact::Readiness, readiness_texts::kNoUpgradeNeeded);
+            json.Record(RunFact::Readiness, readiness_texts::kUpgradeNeeded);
+            json.Ended(0);
+        });
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(
+        lines[3],
+        R"({"type":"check","address":"192.168.42.253","version":"4.3.0\u001b","package_version":"4.3.0","upgrade_needed":false})");
+    EXPECT_EQ(
+        lines[4],
+        R"({"type":"check","address":"192.168.42.253","version":"4.3.0\u001b","package_version":"4.3.0","upgrade_needed":true})");
 }
 
 TEST(JsonRunStreamTest, AnEndWithoutAStartStillBeginsWithOne)
