@@ -50,6 +50,8 @@ private:
 
     int ProbeOnce(std::string& sender);
     bool OpenBroadcastSocket(CDatagramSocket& socket, unsigned char datagram);
+    // Records why the search could not be made, as the system gives it, and tells the operator.
+    bool SearchFailed(const char* step);
     bool WindowIsOpen(std::uint32_t start);
     void RecordDatagram(RunFact fact, std::uint32_t address, unsigned short port,
                         const unsigned char* data, int length);

@@ -15,6 +15,9 @@ std::uint32_t ParseIpv4Address(const std::string& text);
 // A 32-bit address in network byte order as dotted text: at most 15 characters.
 std::string FormatIpv4Address(std::uint32_t address);
 
+// Why the calling thread's last socket call failed, in the system's words.
+std::string LastSocketError();
+
 // Sockets need the system's socket library started once per process (Winsock); natively this
 // does nothing. The program keeps one object for its whole life.
 class CSocketLibrary

@@ -2,12 +2,14 @@
 // The few places where Winsock and the POSIX socket API differ. Only Socket.cpp includes this
 // header; everything else of the socket classes is written once against the common BSD API.
 
+#include <string>
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -63,6 +65,15 @@ inline bool ConnectInProgress()
     return WSAGetLastError() == WSAEWOULDBLOCK;
 #else
     return errno == EINPROGRESS;
+#endif
+}
+
+inline std::string LastErrorText()
+{
+#ifdef _WIN32
+    return "Winsock error " + std::to_string(WSAGetLastError());
+#else
+    return std::strerror(errno);
 #endif
 }
 
