@@ -28,8 +28,8 @@ public:
     // The path of the number-th log of runs started at start (1: the first, with no number).
     std::string LogPath(std::chrono::system_clock::time_point start, int number) const;
 
-    // Removes the oldest logs until at most keep are left, leaving those that inUse tells are
-    // still being written (they count among the kept).
+    // Removes the oldest logs until at most keep are left, besides those that inUse tells are
+    // still being written, which stay whatever their age.
     void KeepNewest(std::size_t keep,
                     const std::function<bool(const std::string& path)>& inUse = {}) const;
 
