@@ -120,7 +120,7 @@ bool CInstanceLock::CheckFolder(int fd)
     m_reason = "the guard folder " + m_folder + " is not safe to use (" +
                (trustedOwner ? std::string("others may write in it and it is not sticky")
                              : "it belongs to user " + std::to_string(status.st_uid)) +
-               "); as root, remove it, and the next run makes it anew";
+               "); it must belong to root and, as others may write in it, be sticky (chmod 1777)";
     return false;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 #include <string>
 
-// The single-instance guard of the whole machine: lock files in one folder (kMachineFolder)
-// whoever runs the program and whatever its environment, so that a run from cron and one from an
-// SSH login, or two users' runs, never reach one appliance together. The folder is sticky and
-// open to every user, as /tmp is: each may make lock files there, none may remove another's.
+// The single-instance guard of the whole machine: lock files in one folder (kMachineFolder, the
+// system's folder for lock files) whoever runs the program and whatever its environment, so that
+// a run from cron and one from an SSH login, or two users' runs, never reach one appliance
+// together. The folder is root's, sticky and open to every user, as /tmp is: each may make lock
+// files there, none may remove another's.
 // A run that searches for its appliance by broadcast may find any appliance, so it runs alone;
 // runs given an address take the common lock shared and the appliance's own lock alone, so that
 // they run side by side, but two never at one appliance. The kernel releases the locks when the
@@ -19,7 +20,7 @@ public:
         Failed    // the guard could not be made or is not safe to use
     };
 
-    static constexpr char kMachineFolder[] = "/run/lock/corvane-upgrade";
+    static constexpr char kMachineFolder[] = "/run/lock";
 
     explicit CInstanceLock(std::string folder = kMachineFolder);
     ~CInstanceLock();
