@@ -94,9 +94,8 @@ void CJsonRunStream::EmitStart(const std::optional<std::string>& packageVersion,
         return;
     m_bStartEmitted = true;
     EmitLine("\"type\":\"start\",\"program\":" + CJsonText::Quote(m_strProgram) +
-             ",\"version\":" + CJsonText::Quote(m_strVersion) +
-             ",\"package_version\":" + OptionalText(packageVersion) +
-             ",\"address\":" + OptionalText(address));
+             ",\"version\":" + CJsonText::Quote(m_strVersion) + ",\"package_version\":" +
+             OptionalText(packageVersion) + ",\"address\":" + OptionalText(address));
 }
 
 std::string CJsonRunStream::OptionalText(const std::optional<std::string>& text)

@@ -32,3 +32,11 @@ std::string CPrintableText::From(std::string_view raw)
     }
     return out;
 }
+
+bool CPrintableText::HasControlCharacter(std::string_view text)
+{
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return true;
+    return false;
+}

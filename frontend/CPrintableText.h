@@ -12,4 +12,8 @@ public:
     // and every byte above 127, since a terminal in UTF-8 or Latin-1 may take some of those for
     // controls too. A backslash is doubled so that an escape always stands for one byte.
     static std::string From(std::string_view raw);
+
+    // Whether text holds a C0 control or DEL: what no one types into a name or a password field,
+    // and what a line-based protocol would take for the end of a line.
+    static bool HasControlCharacter(std::string_view text);
 };

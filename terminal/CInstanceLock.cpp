@@ -97,9 +97,9 @@ bool CInstanceLock::OpenFolder()
         const bool link = lstat(m_folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
         errno = error;
         m_reason = Why("cannot open the guard folder " + m_folder +
-                       (link                ? " (it is a link; it must be a folder)"
+                       (link               ? " (it is a link; it must be a folder)"
                         : error == ENOTDIR ? " (it must be a folder)"
-                                            : ""));
+                                           : ""));
         return false;
     }
     return CheckFolder(m_folderFd);

@@ -1,5 +1,7 @@
 #include "terminal/CPasswordFile.h"
 
+#include "frontend/CPrintableText.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,14 +39,6 @@ std::string OctalMode(mode_t mode)
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
 }
-
-bool HasControlCharacter(const std::string& text)
-{
-    for (const char ch : text)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
-            return true;
-    return false;
-}
 } // namespace
 
 bool CPasswordFile::Read(const std::string& path, std::string& password, std::string& error,
@@ -58,9 +52,8 @@ bool CPasswordFile::Read(const std::string& path, std::string& password, std::st
         return false;
     }
     // Without O_NONBLOCK, opening a FIFO waits for a writer, and no signal would end that wait.
-    const int fd = standardInput
-                       ? STDIN_FILENO
-                       : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = standardInput ? STDIN_FILENO
+                                 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     const CFileCloser closer(standardInput ? -1 : fd);
     if (fd < 0)
     {
@@ -96,8 +89,8 @@ bool CPasswordFile::CheckPrivate(int fd, const std::string& path, std::string& e
     }
     if (status.st_uid != geteuid() && status.st_uid != 0)
     {
-        error = "the password file " + path + " belongs to user " +
-                std::to_string(status.st_uid) + ", not to this user or root";
+        error = "the password file " + path + " belongs to user " + std::to_string(status.st_uid) +
+                ", not to this user or root";
         return false;
     }
     if ((status.st_mode & 077) != 0)
@@ -168,7 +161,7 @@ bool CPasswordFile::CheckPassword(const std::string& path, std::string& password
                 "the login prompt";
     else if (password.size() > kMaxChars)
         error = "the password in " + path + " is longer than 30 characters";
-    else if (HasControlCharacter(password))
+    else if (CPrintableText::HasControlCharacter(password))
         error = "the password in " + path +
                 " holds a control character, which the login would not take";
     return error.empty();

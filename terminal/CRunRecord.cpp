@@ -96,10 +96,9 @@ bool CRunRecord::OpenLog(std::string& error)
     // Runs that share one --log file are told apart by their process numbers.
     const std::string runMark =
         m_options.logPath.empty() ? std::string() : "[run " + std::to_string(getpid()) + "]";
-    m_pLog = std::make_unique<CRunLogWriter>(file, openError, m_logPath, m_strProgram,
-                                             plainFile ? CRunLogWriter::Durable(SyncToDisk)
-                                                       : CRunLogWriter::Durable(),
-                                             runMark);
+    m_pLog = std::make_unique<CRunLogWriter>(
+        file, openError, m_logPath, m_strProgram,
+        plainFile ? CRunLogWriter::Durable(SyncToDisk) : CRunLogWriter::Durable(), runMark);
     if (!m_pLog->IsWriting())
     {
         Warn(WhyNot(m_pLog->Error()));
@@ -114,9 +113,9 @@ bool CRunRecord::OpenLog(std::string& error)
 int CRunRecord::OpenGivenLog(std::string& error)
 {
     m_logPath = m_options.logPath;
-    const int fd = open(m_logPath.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                        kPrivateFile);
+    const int fd =
+        open(m_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+             kPrivateFile);
     if (fd < 0)
     {
         Warn(WhyNot(errno));
@@ -171,9 +170,9 @@ int CRunRecord::OpenDefaultLog()
     for (int number = 1; number <= CLogFolder::kMostSameSecond; ++number)
     {
         m_logPath = logs.LogPath(m_started, number);
-        const int fd = open(m_logPath.c_str(),
-                            O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            kPrivateFile);
+        const int fd =
+            open(m_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 kPrivateFile);
         if (fd >= 0)
         {
             // Held until the program ends: no other run's pruning removes this log meanwhile.
@@ -223,7 +222,8 @@ void CRunRecord::Warn(const std::string& cause)
     if (m_bWarned)
         return;
     m_bWarned = true;
-    std::fprintf(stderr, "corvane-upgrade: cannot write the log%s%s: %s; the run goes on without it\n",
+    std::fprintf(stderr,
+                 "corvane-upgrade: cannot write the log%s%s: %s; the run goes on without it\n",
                  m_logPath.empty() ? "" : " ", m_logPath.c_str(), cause.c_str());
     std::fflush(stderr);
 }

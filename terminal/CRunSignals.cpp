@@ -175,7 +175,8 @@ void CRunSignals::SetRunStatus(const char* status)
 bool CRunSignals::InFirstRestart()
 {
     const char* status = s_runStatus;
-    return s_stage == kFirstRestart && status != nullptr && std::strcmp(status, kRestartStatus) == 0;
+    return s_stage == kFirstRestart && status != nullptr &&
+           std::strcmp(status, kRestartStatus) == 0;
 }
 
 bool CRunSignals::RestartedBeforeCopy()

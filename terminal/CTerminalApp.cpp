@@ -14,8 +14,8 @@
 #include "terminal/CUpgradeWorker.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <poll.h>
 #include <system_error>
 #include <unistd.h>
@@ -67,9 +67,20 @@ CTerminalApp::ExitStatus CTerminalApp::Run()
                             m_options.address.value_or(std::string())},
         m_szVersion);
     const ExitStatus status = RunRecorded();
-    SayOutcome(status);
-    m_pRecord->End(status);
+    Finish(status);
     return status;
+}
+
+// The record ends last, with the outcome before its end; on standard error the outcome follows
+// the log's name, so that it stands last there.
+void CTerminalApp::Finish(ExitStatus status)
+{
+    const std::string outcome = Outcome(status);
+    if (!outcome.empty())
+        m_pRecord->Journal().Said(outcome);
+    m_pRecord->End(status);
+    if (!outcome.empty())
+        m_console.Write("corvane-upgrade: " + outcome + "\n", CTerminalConsole::Stream::Errors);
 }
 
 // The checks come in the order that tells an operator the most: the guard, what the options
@@ -170,9 +181,7 @@ bool CTerminalApp::CheckGivenUser()
         Complain("the name given by --user is longer than 30 characters");
         return false;
     }
-    const bool control = std::any_of(m_options.user->begin(), m_options.user->end(), [](char ch)
-                                     { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; });
-    if (!control)
+    if (!CPrintableText::HasControlCharacter(*m_options.user))
         return true;
     Complain("the name given by --user holds a control character: '" +
              CPrintableText::From(*m_options.user) + "'");
@@ -281,8 +290,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
 void CTerminalApp::EndDuringRestart()
 {
     Complain(kEndedInRestart);
-    SayOutcome(kNotUpgraded);
-    m_pRecord->End(kNotUpgraded);
+    Finish(kNotUpgraded);
     std::fflush(nullptr);
     _exit(kNotUpgraded);
 }
@@ -364,19 +372,18 @@ void CTerminalApp::OnTerminate(CProgressModel& model, const CTerminalProgressVie
 }
 
 // A run whose output was lost or that a signal reached tells its end where it still can, and
-// after SIGTERM what it left on the Corvane.
-void CTerminalApp::SayOutcome(ExitStatus status)
+// after SIGTERM what it left on the Corvane; empty when there is nothing to tell.
+std::string CTerminalApp::Outcome(ExitStatus status) const
 {
     const bool disturbed =
         CRunSignals::Terminated() || CRunSignals::HungUp() || m_console.OutputLost();
     if (!disturbed || status == kNotStarted)
-        return;
+        return std::string();
     if (status == kUpgraded)
-        Complain(kOutcomeUpgraded);
-    else if (CRunSignals::Terminated() && CRunSignals::RestartedBeforeCopy())
-        Complain(std::string(kOutcomeNotUpgraded) + " " + CTerminalOperator::kMailCheckingOff);
-    else
-        Complain(kOutcomeNotUpgraded);
+        return kOutcomeUpgraded;
+    if (CRunSignals::Terminated() && CRunSignals::RestartedBeforeCopy())
+        return std::string(kOutcomeNotUpgraded) + " " + CTerminalOperator::kMailCheckingOff;
+    return kOutcomeNotUpgraded;
 }
 
 void CTerminalApp::Complain(const std::string& message)

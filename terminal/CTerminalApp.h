@@ -57,7 +57,8 @@ private:
     void OnInterrupt(CProgressModel& model, const CTerminalProgressView& view);
     void OnTerminate(CProgressModel& model, const CTerminalProgressView& view);
     [[noreturn]] void EndDuringRestart();
-    void SayOutcome(ExitStatus status);
+    void Finish(ExitStatus status);
+    std::string Outcome(ExitStatus status) const;
     void Complain(const std::string& message);
 
     const CRunOptions m_options;

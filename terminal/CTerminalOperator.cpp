@@ -183,9 +183,8 @@ bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
     else
     {
         m_dialog.ShowCaption(texts::kVerifyCaption, {shown, texts::kVerifyStop});
-        if (m_dialog.Choose(
-                {{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
-                box::kIdCancel) == box::kIdOk)
+        if (m_dialog.Choose({{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
+                            box::kIdCancel) == box::kIdOk)
             return true;
     }
     // The window says nothing more here; on the terminal the operator learns what is left.

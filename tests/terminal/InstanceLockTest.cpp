@@ -54,10 +54,10 @@ TEST_F(InstanceLockTest, SearchingRunsAreAloneAndAddressedRunsOnePerAppliance)
         // Every refused run says why, a searching one too.
         if (test.expected == Result::Taken)
         {
-            const char* why = test.second[0] == '\0'   ? "a run that searches for its Corvane by "
-                                                         "broadcast runs alone"
+            const char* why = test.second[0] == '\0'  ? "a run that searches for its Corvane by "
+                                                        "broadcast runs alone"
                               : test.first[0] != '\0' ? "another run is upgrading"
-                                                       : "by broadcast";
+                                                      : "by broadcast";
             EXPECT_NE(second.Reason().find(why), std::string::npos) << second.Reason();
         }
     }
@@ -103,18 +103,22 @@ TEST_F(InstanceLockTest, AnUnsafeGuardIsRefusedWithItsReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"a link to a folder", [&](const std::string& at) { return symlink(real.c_str(), at.c_str()) == 0; },
+        {"a link to a folder",
+         [&](const std::string& at) { return symlink(real.c_str(), at.c_str()) == 0; },
          "it is a link"},
-        {"a plain file", [](const std::string& at)
+        {"a plain file",
+         [](const std::string& at)
          {
              const int fd = creat(at.c_str(), 0600);
              return fd >= 0 && close(fd) == 0;
          },
          "it must be a folder"},
         {"open to all, not sticky",
-         [](const std::string& at) { return mkdir(at.c_str(), 0) == 0 && chmod(at.c_str(), 0777) == 0; },
+         [](const std::string& at)
+         { return mkdir(at.c_str(), 0) == 0 && chmod(at.c_str(), 0777) == 0; },
          "others may write in it and it is not sticky"},
-        {"another user's", [](const std::string& at)
+        {"another user's",
+         [](const std::string& at)
          { return mkdir(at.c_str(), 01777) == 0 && chown(at.c_str(), 4242, 4242) == 0; },
          "it belongs to user 4242"},
         {"under a missing folder", [](const std::string&) { return true; }, "cannot make"},

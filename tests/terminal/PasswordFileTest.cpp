@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -110,10 +110,12 @@ TEST_F(PasswordFileTest, AFifoWithoutAWriterGivesWayToASignal)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int wake[2];
     ASSERT_EQ(pipe(wake), 0);
-    std::thread signal([&wake] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(write(wake[1], "x", 1), 1);
-    });
+    std::thread signal(
+        [&wake]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(write(wake[1], "x", 1), 1);
+        });
     const auto start = std::chrono::steady_clock::now();
     std::string password, error;
     EXPECT_FALSE(CPasswordFile::Read(fifo, password, error, wake[0]));
@@ -128,10 +130,12 @@ TEST_F(PasswordFileTest, AFifoWhoseWriterComesLaterIsRead)
 {
     const std::string fifo = m_folder.path + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&fifo] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::ofstream(fifo) << "corvane\n";
-    });
+    std::thread writer(
+        [&fifo]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::ofstream(fifo) << "corvane\n";
+        });
     std::string password, error;
     EXPECT_TRUE(CPasswordFile::Read(fifo, password, error)) << error;
     writer.join();
