@@ -175,8 +175,10 @@ int CRunRecord::OpenDefaultLog()
                  kPrivateFile);
         if (fd >= 0)
         {
-            // Held until the program ends: no other run's pruning removes this log meanwhile.
-            flock(fd, LOCK_SH | LOCK_NB);
+            // Held until the program ends: no other run's pruning removes this log meanwhile. A
+            // file system without locks leaves the log as the newest of its appliance, which
+            // pruning reaches only after many more runs: it is used all the same.
+            static_cast<void>(flock(fd, LOCK_SH | LOCK_NB));
             return fd;
         }
         if (errno != EEXIST)
