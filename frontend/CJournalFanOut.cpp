@@ -31,6 +31,12 @@ void CJournalFanOut::Noted(const std::string& note)
         journal->Noted(note);
 }
 
+void CJournalFanOut::Said(const std::string& text)
+{
+    for (IRunJournal* journal : m_journals)
+        journal->Said(text);
+}
+
 void CJournalFanOut::Progressed(int overallPercent, int stepPercent)
 {
     for (IRunJournal* journal : m_journals)

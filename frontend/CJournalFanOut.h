@@ -16,6 +16,7 @@ public:
                const std::string& answer) override;
     void Noted(const std::string& note) override;
     void Progressed(int overallPercent, int stepPercent) override;
+    void Said(const std::string& text) override;
     void Ended(int exitStatus) override;
 
 private:

@@ -3,8 +3,11 @@
 #include "frontend/CJsonText.h"
 #include "platform/UpgradeMessages.h"
 
-CJsonRunStream::CJsonRunStream(std::FILE* out, std::string program, std::string version)
-    : m_out(out), m_strProgram(std::move(program)), m_strVersion(std::move(version))
+CJsonRunStream::CJsonRunStream(std::FILE* out, std::string program, std::string version,
+                               std::string givenAddress)
+    : m_out(out), m_strProgram(std::move(program)), m_strVersion(std::move(version)),
+      m_givenAddress(givenAddress.empty() ? std::nullopt
+                                          : std::optional<std::string>(std::move(givenAddress)))
 {
 }
 
@@ -52,7 +55,8 @@ void CJsonRunStream::EmitCheck(bool upgradeNeeded)
 
 void CJsonRunStream::Started(const std::string& packageVersion, const std::string& address)
 {
-    EmitStart(packageVersion, address.empty() ? std::nullopt : std::optional<std::string>(address));
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    EmitStart(packageVersion, address.empty() ? m_givenAddress : address);
 }
 
 void CJsonRunStream::Notified(unsigned message, const char* text, long)
@@ -74,6 +78,11 @@ void CJsonRunStream::Noted(const std::string& note)
     Emit("\"type\":\"note\",\"text\":" + CJsonText::Quote(note));
 }
 
+void CJsonRunStream::Said(const std::string& text)
+{
+    Emit("\"type\":\"message\",\"text\":" + CJsonText::Quote(text));
+}
+
 void CJsonRunStream::Progressed(int overallPercent, int stepPercent)
 {
     {
@@ -92,8 +101,6 @@ void CJsonRunStream::Progressed(int overallPercent, int stepPercent)
 
 void CJsonRunStream::Ended(int exitStatus)
 {
-    // A program that ends before it could read its package still begins its stream with a start.
-    EmitStart(std::nullopt, std::nullopt);
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - m_started)
                             .count() /
@@ -108,18 +115,16 @@ void CJsonRunStream::Ended(int exitStatus)
          ",\"seconds\":" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
 }
 
+// Under the stream's lock: nothing can come between the start and the object it goes before.
 void CJsonRunStream::EmitStart(const std::optional<std::string>& packageVersion,
                                const std::optional<std::string>& address)
 {
-    {
-        const std::lock_guard<std::mutex> hold(m_mutex);
-        if (m_bStartEmitted)
-            return;
-        m_bStartEmitted = true;
-    }
-    Emit("\"type\":\"start\",\"program\":" + CJsonText::Quote(m_strProgram) + ",\"version\":" +
-         CJsonText::Quote(m_strVersion) + ",\"package_version\":" + OptionalText(packageVersion) +
-         ",\"address\":" + OptionalText(address));
+    if (m_bStartEmitted)
+        return;
+    m_bStartEmitted = true;
+    EmitLine("\"type\":\"start\",\"program\":" + CJsonText::Quote(m_strProgram) +
+             ",\"version\":" + CJsonText::Quote(m_strVersion) + ",\"package_version\":" +
+             OptionalText(packageVersion) + ",\"address\":" + OptionalText(address));
 }
 
 std::string CJsonRunStream::OptionalText(const std::optional<std::string>& text)
@@ -127,9 +132,17 @@ std::string CJsonRunStream::OptionalText(const std::optional<std::string>& text)
     return text ? CJsonText::Quote(*text) : "null";
 }
 
+// A program that ends, or shows a box, before it could read its package still begins its stream
+// with a start.
 void CJsonRunStream::Emit(const std::string& fields)
 {
     const std::lock_guard<std::mutex> hold(m_mutex);
+    EmitStart(std::nullopt, m_givenAddress);
+    EmitLine(fields);
+}
+
+void CJsonRunStream::EmitLine(const std::string& fields)
+{
     const std::string line = "{" + fields + "}\n";
     // The stream is only a report: its write errors are not the run's.
     std::fputs(line.c_str(), m_out);

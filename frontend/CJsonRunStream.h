@@ -8,14 +8,18 @@
 #include <string>
 
 // The run as JSON for scripts: one object a line on a stream, each written whole and flushed.
-// Every object has "type"; the fields of each type are fixed (the README's table). The bars are
-// reported at most once a second, and only when they have moved.
+// Every object has "type"; the fields of each type are fixed (the README's table). The start
+// always comes first, also for a run that ends before its package is read (its package version
+// then null, its address the one given), and the end last. The bars are reported at most once a
+// second, and only when they have moved.
 class CJsonRunStream : public IRunJournal
 {
 public:
     static constexpr std::chrono::milliseconds kProgressPeriod{1000};
 
-    CJsonRunStream(std::FILE* out, std::string program, std::string version);
+    // givenAddress: the Corvane's address given before the run; empty when none.
+    CJsonRunStream(std::FILE* out, std::string program, std::string version,
+                   std::string givenAddress = std::string());
 
     void Record(RunFact fact, std::string_view detail) override;
     void Started(const std::string& packageVersion, const std::string& address) override;
@@ -24,6 +28,7 @@ public:
                const std::string& answer) override;
     void Noted(const std::string& note) override;
     void Progressed(int overallPercent, int stepPercent) override;
+    void Said(const std::string& text) override;
     void Ended(int exitStatus) override;
 
 private:
@@ -32,11 +37,13 @@ private:
     void Keep(std::optional<std::string>& field, std::string_view value);
     void EmitStart(const std::optional<std::string>& packageVersion,
                    const std::optional<std::string>& address);
+    void EmitLine(const std::string& fields);
     static std::string OptionalText(const std::optional<std::string>& text);
 
     std::FILE* const m_out;
     const std::string m_strProgram;
     const std::string m_strVersion;
+    const std::optional<std::string> m_givenAddress;
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::mutex m_mutex;
     bool m_bStartEmitted = false;

@@ -10,23 +10,23 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char kPrefix[] = "upgrade-";
 const char kSuffix[] = ".log";
-constexpr int kMostSameSecond = 100;
-// "upgrade-" and the start "20261213T061502Z".
-constexpr std::size_t kStartLength = sizeof kPrefix - 1 + 16;
-
-bool IsLogName(const std::string& name)
-{
-    const std::string prefix = kPrefix;
-    const std::string suffix = kSuffix;
-    return name.size() > prefix.size() + suffix.size() &&
-           name.compare(0, prefix.size(), prefix) == 0 &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+// The start "20261213T061502Z".
+constexpr std::size_t kStartLength = 16;
 } // namespace
 
-CLogFolder::CLogFolder(std::string folder) : m_strFolder(std::move(folder)) {}
+CLogFolder::CLogFolder(std::string folder, std::string prefix)
+    : m_strFolder(std::move(folder)), m_strPrefix(std::move(prefix))
+{
+}
+
+bool CLogFolder::IsLogName(const std::string& name) const
+{
+    const std::string suffix = kSuffix;
+    return name.size() > m_strPrefix.size() + suffix.size() &&
+           name.compare(0, m_strPrefix.size(), m_strPrefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 bool CLogFolder::Make() const
 {
@@ -37,20 +37,30 @@ bool CLogFolder::Make() const
 
 std::string CLogFolder::NewLogPath(std::chrono::system_clock::time_point start) const
 {
-    const std::string stem = (fs::path(m_strFolder) / (kPrefix + StartName(start))).string();
-    std::string path = stem + kSuffix;
+    std::string path = LogPath(start, 1);
     std::error_code error;
     for (int number = 2; number <= kMostSameSecond && fs::exists(path, error); ++number)
-        path = stem + "-" + std::to_string(number) + kSuffix;
+        path = LogPath(start, number);
     return path;
 }
 
-void CLogFolder::KeepNewest(std::size_t keep) const
+std::string CLogFolder::LogPath(std::chrono::system_clock::time_point start, int number) const
+{
+    const std::string stem = (fs::path(m_strFolder) / (m_strPrefix + StartName(start))).string();
+    return number <= 1 ? stem + kSuffix : stem + "-" + std::to_string(number) + kSuffix;
+}
+
+void CLogFolder::KeepNewest(std::size_t keep,
+                            const std::function<bool(const std::string& path)>& inUse) const
 {
     const std::vector<std::string> logs = Logs();
     std::error_code error;
     for (std::size_t i = 0; i + keep < logs.size(); ++i)
-        fs::remove(fs::path(m_strFolder) / logs[i], error);
+    {
+        const std::string path = (fs::path(m_strFolder) / logs[i]).string();
+        if (!inUse || !inUse(path))
+            fs::remove(path, error);
+    }
 }
 
 std::vector<std::string> CLogFolder::Logs() const
@@ -65,8 +75,9 @@ std::vector<std::string> CLogFolder::Logs() const
             logs.push_back(name);
     }
     // By start time, then by number among the runs of one second ("-10" after "-9").
-    const auto key = [](const std::string& name)
-    { return std::make_tuple(name.substr(0, kStartLength), name.size(), name); };
+    const std::size_t startEnd = m_strPrefix.size() + kStartLength;
+    const auto key = [startEnd](const std::string& name)
+    { return std::make_tuple(name.substr(0, startEnd), name.size(), name); };
     std::sort(logs.begin(), logs.end(),
               [&key](const std::string& a, const std::string& b) { return key(a) < key(b); });
     return logs;

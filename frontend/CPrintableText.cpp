@@ -42,3 +42,11 @@ std::string CPrintableText::Escape(std::string_view raw, bool keepTab)
     }
     return out;
 }
+
+bool CPrintableText::HasControlCharacter(std::string_view text)
+{
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return true;
+    return false;
+}

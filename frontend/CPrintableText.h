@@ -16,6 +16,10 @@ public:
     // tab there would pass for blanks, and a reader splitting on tabs would cut its lines.
     static std::string ForRecord(std::string_view raw);
 
+    // Whether text holds a C0 control or DEL: what no one types into a name or a password field,
+    // and what a line-based protocol would take for the end of a line.
+    static bool HasControlCharacter(std::string_view text);
+
 private:
     static std::string Escape(std::string_view raw, bool keepTab);
 };

@@ -3,6 +3,7 @@
 #include "frontend/CPrintableText.h"
 #include "platform/UpgradeMessages.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace
@@ -66,6 +67,16 @@ void CRunLogWriter::CCloseFile::operator()(std::FILE* file) const
 CRunLogWriter::CRunLogWriter(const std::string& path, const std::string& program, Durable durable)
     : m_strPath(path), m_durable(std::move(durable)), m_file(std::fopen(path.c_str(), "a"))
 {
+    if (!m_file)
+        m_nError = errno;
+    Write("log of", program);
+}
+
+CRunLogWriter::CRunLogWriter(std::FILE* file, int openError, const std::string& path,
+                             const std::string& program, Durable durable, std::string runMark)
+    : m_strPath(path), m_durable(std::move(durable)), m_strRunMark(std::move(runMark)),
+      m_file(file), m_nError(file ? 0 : openError)
+{
     Write("log of", program);
 }
 
@@ -73,6 +84,12 @@ bool CRunLogWriter::IsWriting() const
 {
     const std::lock_guard<std::mutex> hold(m_mutex);
     return m_file != nullptr;
+}
+
+int CRunLogWriter::Error() const
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    return m_nError;
 }
 
 void CRunLogWriter::Record(RunFact fact, std::string_view detail)
@@ -107,6 +124,11 @@ void CRunLogWriter::Asked(const std::string& title, const std::string& text,
 void CRunLogWriter::Noted(const std::string& note)
 {
     Write("note", note);
+}
+
+void CRunLogWriter::Said(const std::string& text)
+{
+    Write("said:", text);
 }
 
 void CRunLogWriter::Progressed(int, int)
@@ -146,6 +168,8 @@ const char* CRunLogWriter::FactWords(RunFact fact)
         return "datagram sent to";
     case RunFact::DatagramReceived:
         return "datagram received from";
+    case RunFact::SearchFailed:
+        return "search failed:";
     case RunFact::RouteCommand:
         return "route command";
     case RunFact::Connecting:
@@ -202,13 +226,20 @@ void CRunLogWriter::Write(std::string_view what, std::string_view detail)
     const std::lock_guard<std::mutex> hold(m_mutex);
     if (!m_file)
         return;
-    std::string line = TimeStamp(std::chrono::system_clock::now()) + " " + std::string(what);
+    std::string line = TimeStamp(std::chrono::system_clock::now()) + " ";
+    if (!m_strRunMark.empty())
+        line += m_strRunMark + " ";
+    line += std::string(what);
     if (!detail.empty())
         line += " " + CPrintableText::ForRecord(detail);
     line += "\n";
+    errno = 0;
     const bool written = std::fputs(line.c_str(), m_file.get()) >= 0 &&
                          std::fflush(m_file.get()) == 0 && (!m_durable || m_durable(m_file.get()));
     // A log that failed once is not trusted further: the rest of the run goes without it.
     if (!written)
+    {
+        m_nError = errno != 0 ? errno : EIO;
         m_file.reset();
+    }
 }

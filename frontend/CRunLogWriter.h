@@ -34,9 +34,16 @@ public:
 
     // program names the program and its version for the log's first line.
     CRunLogWriter(const std::string& path, const std::string& program, Durable durable = {});
+    // A log already opened (file, owned from now on; null when opening failed with openError).
+    // runMark, when not empty, starts every line after its time stamp, so that the lines of runs
+    // that share one file can be told apart.
+    CRunLogWriter(std::FILE* file, int openError, const std::string& path,
+                  const std::string& program, Durable durable, std::string runMark);
 
     // False when the file could not be opened or a line could not be written.
     bool IsWriting() const;
+    // The errno of the open or write that failed; 0 while writing.
+    int Error() const;
     const std::string& Path() const { return m_strPath; }
 
     void Record(RunFact fact, std::string_view detail) override;
@@ -46,6 +53,7 @@ public:
                const std::string& answer) override;
     void Noted(const std::string& note) override;
     void Progressed(int overallPercent, int stepPercent) override;
+    void Said(const std::string& text) override;
     void Ended(int exitStatus) override;
     // The last line with the ending in words before the exit status.
     void Ended(Ending ending, int exitStatus);
@@ -67,8 +75,10 @@ private:
     const std::string m_strPath;
     const Durable m_durable;
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    const std::string m_strRunMark;
     mutable std::mutex m_mutex;
     std::unique_ptr<std::FILE, CCloseFile> m_file;
     // A check's success is no upgrade: set once its verdict has been recorded.
     std::atomic<bool> m_bChecked{false};
+    int m_nError = 0;
 };

@@ -24,6 +24,9 @@ public:
     virtual void Noted(const std::string& note) = 0;
     // The bars, in percent of their ranges.
     virtual void Progressed(int overallPercent, int stepPercent) = 0;
+    // The program's own word to the operator outside any box: why a run ends before it starts,
+    // what a signal does, what is left on the Corvane.
+    virtual void Said(const std::string& text) = 0;
     // The program ends with exitStatus.
     virtual void Ended(int exitStatus) = 0;
 };

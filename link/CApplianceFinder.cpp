@@ -184,15 +184,22 @@ bool CApplianceFinder::AddHostRoute(std::uint32_t gateway, std::uint32_t address
 }
 
 // Creates the socket, allows broadcast and sends the one-byte datagram; tells the operator when
-// any of it fails.
+// any of it fails, and the log why.
 bool CApplianceFinder::OpenBroadcastSocket(CDatagramSocket& socket, unsigned char datagram)
 {
-    if (socket.Create() && socket.AllowBroadcast() &&
-        socket.SendTo(&datagram, 1, kLimitedBroadcast, kDiscoveryPort) != kSocketError)
-    {
-        RecordDatagram(RunFact::DatagramSent, kLimitedBroadcast, kDiscoveryPort, &datagram, 1);
-        return true;
-    }
+    if (!socket.Create())
+        return SearchFailed("cannot make the search's socket");
+    if (!socket.AllowBroadcast())
+        return SearchFailed("cannot allow broadcasts on the search's socket");
+    if (socket.SendTo(&datagram, 1, kLimitedBroadcast, kDiscoveryPort) == kSocketError)
+        return SearchFailed("cannot send the search datagram to 255.255.255.255");
+    RecordDatagram(RunFact::DatagramSent, kLimitedBroadcast, kDiscoveryPort, &datagram, 1);
+    return true;
+}
+
+bool CApplianceFinder::SearchFailed(const char* step)
+{
+    m_runLog.Record(RunFact::SearchFailed, step + (": " + LastSocketError()));
     m_operator.ShowMessage(run_messages::kCannotConnect, kInternalErrorTitle, box::kSetForeground);
     return false;
 }

@@ -78,6 +78,8 @@ private:
     bool CollectPresenceReplies(std::vector<std::uint32_t>& senders);
     bool CollectAddressReplies(CSurvey& survey);
     bool OpenBroadcastSocket(CDatagramSocket& socket, unsigned char datagram);
+    // Records why the search could not be made, as the system gives it, and tells the operator.
+    bool SearchFailed(const char* step);
     bool WindowIsOpen(std::uint32_t start);
     void RecordDatagram(RunFact fact, std::uint32_t address, unsigned short port,
                         const unsigned char* data, int length);

@@ -13,6 +13,7 @@ enum class RunFact
     Readiness,        // a check's verdict: one of the texts of readiness_texts
     DatagramSent,     // "address:port hex bytes"
     DatagramReceived, // "address:port hex bytes"
+    SearchFailed,     // why the search by broadcast could not be made, in the system's words
     RouteCommand,     // the command line that adds the host route
     Connecting,       // "address:port" of the command session
     ConnectFailed,

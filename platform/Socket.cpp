@@ -198,6 +198,11 @@ bool CDatagramSocket::AllowBroadcast()
                       reinterpret_cast<const char*>(&allow), sizeof allow) == 0;
 }
 
+std::string LastSocketError()
+{
+    return shim::LastErrorText();
+}
+
 int CDatagramSocket::SendTo(const void* data, int length, std::uint32_t address,
                             unsigned short port)
 {

@@ -20,6 +20,9 @@ std::string FormatIpv4Address(std::uint32_t address);
 // order; empty when the system cannot tell. Needs the socket library started.
 std::vector<std::uint32_t> LocalIpv4Addresses();
 
+// Why the calling thread's last socket call failed, in the system's words.
+std::string LastSocketError();
+
 // Sockets need the system's socket library started once per process (Winsock); natively this
 // does nothing. The program keeps one object for its whole life.
 class CSocketLibrary

@@ -3,6 +3,7 @@
 // header; everything else of the socket classes is written once against the common BSD API.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -11,6 +12,7 @@
 #else
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netdb.h>
@@ -67,6 +69,15 @@ inline bool ConnectInProgress()
     return WSAGetLastError() == WSAEWOULDBLOCK;
 #else
     return errno == EINPROGRESS;
+#endif
+}
+
+inline std::string LastErrorText()
+{
+#ifdef _WIN32
+    return "Winsock error " + std::to_string(WSAGetLastError());
+#else
+    return std::strerror(errno);
 #endif
 }
 

@@ -67,14 +67,17 @@ const COptionRow* FindLong(const std::string& name)
     return nullptr;
 }
 
-const COptionRow* FindShort(const char* argument)
+const COptionRow* FindShort(char name)
 {
-    if (argument[0] != '-' || argument[1] == '\0' || argument[1] == '-' || argument[2] != '\0')
-        return nullptr;
     for (const COptionRow& row : kOptions)
-        if (row.shortName != 0 && row.shortName == argument[1])
+        if (row.shortName != 0 && row.shortName == name)
             return &row;
     return nullptr;
+}
+
+bool IsShortGroup(const std::string& argument)
+{
+    return argument.size() >= 2 && argument[0] == '-' && argument[1] != '-';
 }
 
 class CParser
@@ -103,8 +106,8 @@ public:
 private:
     bool Take(const std::string& argument)
     {
-        if (const COptionRow* row = FindShort(argument.c_str()))
-            return Apply(*row, argument, std::nullopt);
+        if (IsShortGroup(argument))
+            return TakeShortGroup(argument);
         if (argument.rfind("--", 0) != 0)
             return Fail("unexpected argument '" + argument + "'");
         const std::size_t equals = argument.find('=');
@@ -114,6 +117,21 @@ private:
         if (equals == std::string::npos)
             return Apply(*row, argument, std::nullopt);
         return Apply(*row, argument, argument.substr(equals + 1));
+    }
+
+    // "-yh" is "-y -h", as getopt bundles them; the short options take no value.
+    bool TakeShortGroup(const std::string& argument)
+    {
+        for (std::size_t index = 1; index < argument.size(); ++index)
+        {
+            const COptionRow* row = FindShort(argument[index]);
+            if (row == nullptr)
+                return Fail("unknown option '-" + std::string(1, argument[index]) + "'" +
+                            (argument.size() > 2 ? " in '" + argument + "'" : std::string()));
+            if (!Apply(*row, argument, std::nullopt))
+                return false;
+        }
+        return true;
     }
 
     bool Apply(const COptionRow& row, const std::string& argument,

@@ -172,6 +172,18 @@ void CRunSignals::SetRunStatus(const char* status)
     s_runStatus = status;
 }
 
+bool CRunSignals::InFirstRestart()
+{
+    const char* status = s_runStatus;
+    return s_stage == kFirstRestart && status != nullptr &&
+           std::strcmp(status, kRestartStatus) == 0;
+}
+
+bool CRunSignals::RestartedBeforeCopy()
+{
+    return s_stage == kFirstRestart;
+}
+
 void CRunSignals::RememberTerminal(int fd, const termios& saved, const termios& quiet)
 {
     s_savedMode = saved;

@@ -48,6 +48,13 @@ public:
     // null until the run has begun. Called by the UI thread, never by the handler.
     static void SetRunStatus(const char* status);
 
+    // Whether the run is waiting for the Corvane's first restart (it has been told to restart,
+    // nothing has been copied yet). Called by the UI thread.
+    static bool InFirstRestart();
+    // Whether the Corvane has been told to restart and nothing has been copied yet: a run that
+    // ends here leaves it with its mail checking off. Called by the UI thread.
+    static bool RestartedBeforeCopy();
+
     // The terminal's mode while echo is off, and the mode to put back when the program ends at
     // once.
     static void RememberTerminal(int fd, const termios& saved, const termios& quiet);

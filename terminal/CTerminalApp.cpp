@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <poll.h>
 #include <system_error>
 #include <unistd.h>
@@ -32,6 +33,10 @@ const char kHungUp[] = "SIGHUP: the terminal is gone; the questions still to com
                        "cancelled, and the run otherwise goes on to its end.";
 const char kOutcomeUpgraded[] = "the upgrade completed: the Corvane reports the package version.";
 const char kOutcomeNotUpgraded[] = "the upgrade did not complete.";
+const char kEndedBeforeRun[] = ": the run ends before it started; nothing was sent to the Corvane.";
+const char kEndedInRestart[] =
+    "SIGTERM during the Corvane's restart: the run ends now rather than after the restart, since "
+    "nothing was copied yet and the confirmation would only have been cancelled.";
 
 // The questions go where the operator sees them: with the output redirected or carrying JSON,
 // standard error.
@@ -63,30 +68,40 @@ CTerminalApp::ExitStatus CTerminalApp::Run()
         return kNotStarted;
     if (m_options.discover)
         return Discover();
-    const ExitStatus status = RunChecked();
-    SayOutcome(status);
-    return status;
-}
-
-CTerminalApp::ExitStatus CTerminalApp::RunChecked()
-{
-    if (!CheckSingleInstance() || !CheckGivenAddress() || !CheckUnattended() || !TakeGivenAnswers())
-        return kNotStarted;
     m_pRecord = std::make_unique<CRunRecord>(
-        CRunRecord::Options{m_options.json, m_options.log.value_or(std::string())}, m_szVersion);
+        CRunRecord::Options{m_options.json, m_options.log.value_or(std::string()),
+                            m_options.address.value_or(std::string())},
+        m_szVersion);
     const ExitStatus status = RunRecorded();
-    m_pRecord->End(status);
+    Finish(status);
     return status;
 }
 
+// The record ends last, with the outcome before its end; on standard error the outcome follows
+// the log's name, so that it stands last there.
+void CTerminalApp::Finish(ExitStatus status)
+{
+    const std::string outcome = Outcome(status);
+    if (!outcome.empty())
+        m_pRecord->Journal().Said(outcome);
+    m_pRecord->End(status);
+    if (!outcome.empty())
+        m_console.Write("corvane-upgrade: " + outcome + "\n", CTerminalConsole::Stream::Errors);
+}
+
+// The checks come in the order that tells an operator the most: the guard, what the options
+// give, the package, the answers a run without a terminal lacks. The log begins once no other
+// run holds the Corvane, so that a second run leaves no trace.
 CTerminalApp::ExitStatus CTerminalApp::RunRecorded()
 {
-    CJournalOperator journalOperator(m_operator, m_pRecord->Journal());
-    CPackageFiles package(m_files, journalOperator);
+    // Without a terminal on standard input no question is read from it (a pipe or a closed
+    // input must never be waited on or taken for answers), not even a box's OK.
+    if (isatty(STDIN_FILENO) != 1)
+        m_console.EndAnswers();
     std::string version;
-    if (!package.CheckRequiredFiles() || !package.ReadPackageVersion(version))
+    if (!CheckSingleInstance() || !CheckGivenAddress() || !CheckGivenUser() || !OpenLog() ||
+        !CheckPackage(version) || !CheckUnattended() || !TakeGivenAnswers() || EndedBeforeRun())
         return kNotStarted;
-    m_pRecord->Journal().Started(version, m_options.address.value_or(std::string()));
     if (m_options.check)
         return CheckReadiness();
     if (!AskToGoOn(version))
@@ -134,6 +149,43 @@ CTerminalApp::ExitStatus CTerminalApp::Discover()
     return CApplianceList(clock, m_operator, m_options.json).Run() ? kUpgraded : kNotUpgraded;
 }
 
+bool CTerminalApp::CheckPackage(std::string& version)
+{
+    CJournalOperator journalOperator(m_operator, m_pRecord->Journal());
+    CPackageFiles package(m_files, journalOperator);
+    if (package.CheckRequiredFiles() && package.ReadPackageVersion(version))
+    {
+        m_pRecord->Journal().Started(version, m_options.address.value_or(std::string()));
+        return true;
+    }
+    char folder[4096];
+    Complain(std::string("the upgrade package in ") +
+             (getcwd(folder, sizeof folder) != nullptr ? folder : "the current folder") +
+             " is not complete; run corvane-upgrade in the folder of a whole upgrade package");
+    return false;
+}
+
+bool CTerminalApp::OpenLog()
+{
+    std::string error;
+    if (m_pRecord->OpenLog(error))
+        return true;
+    Complain(error);
+    return false;
+}
+
+// A signal that asks the program to end, before anything was sent, ends it at once.
+bool CTerminalApp::EndedBeforeRun()
+{
+    const CRunSignals::Arrivals arrivals = m_signals.Take();
+    if (arrivals.hangUp)
+        m_console.EndAnswers();
+    if (!arrivals.terminate && arrivals.presses == 0)
+        return false;
+    Complain(std::string(arrivals.terminate ? "SIGTERM" : "Ctrl-C") + kEndedBeforeRun);
+    return true;
+}
+
 // Without a terminal on standard input no question is read from it (a pipe or a closed input
 // must never be waited on or taken for answers): the options must answer every question that
 // is sure to come, and this is known before anything is sent.
@@ -141,7 +193,6 @@ bool CTerminalApp::CheckUnattended()
 {
     if (isatty(STDIN_FILENO) == 1)
         return true;
-    m_console.EndAnswers();
     std::string missing;
     // A check asks nothing to go on: only the login must be given.
     for (const auto& [given, option] :
@@ -177,6 +228,24 @@ bool CTerminalApp::CheckGivenAddress()
     return false;
 }
 
+// The login dialog takes no longer name; a control character would be sent as it is, and a line
+// feed would end the name early and make the password the next name.
+bool CTerminalApp::CheckGivenUser()
+{
+    if (!m_options.user)
+        return true;
+    if (m_options.user->size() > CTerminalOperator::kMaxLoginChars)
+    {
+        Complain("the name given by --user is longer than 30 characters");
+        return false;
+    }
+    if (!CPrintableText::HasControlCharacter(*m_options.user))
+        return true;
+    Complain("the name given by --user holds a control character: '" +
+             CPrintableText::From(*m_options.user) + "'");
+    return false;
+}
+
 bool CTerminalApp::TakeGivenAnswers()
 {
     m_given.yes = m_options.yes;
@@ -187,16 +256,13 @@ bool CTerminalApp::TakeGivenAnswers()
     }
     if (!m_options.user)
         return true;
-    if (m_options.user->size() > CTerminalOperator::kMaxLoginChars)
-    {
-        Complain("the name given by --user is longer than 30 characters");
-        return false;
-    }
     std::string password;
     std::string error;
-    if (!CPasswordFile::Read(*m_options.passwordFile, password, error))
+    if (!CPasswordFile::Read(*m_options.passwordFile, password, error, m_signals.Fd()))
     {
-        Complain(error);
+        // A signal that cut the wait short says so itself.
+        if (!EndedBeforeRun())
+            Complain(error);
         return false;
     }
     m_given.user = m_options.user;
@@ -211,17 +277,11 @@ bool CTerminalApp::CheckSingleInstance()
     case CInstanceLock::Result::Acquired:
         return true;
     case CInstanceLock::Result::Taken:
-        // A second run that searches ends without a word, as on Windows; one at an appliance
-        // names it.
-        if (!m_instanceLock.Reason().empty())
-            Complain(m_instanceLock.Reason());
-        return false;
     case CInstanceLock::Result::Failed:
+        // A script that finds its run refused learns why: no Windows box about a modem here.
         break;
     }
     Complain(m_instanceLock.Reason());
-    m_operator.ShowMessage(texts::kNoModem, std::string(texts::kTitlePrefix) + texts::kNoModemKind,
-                           box::kOk);
     return false;
 }
 
@@ -268,6 +328,8 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress(CUpgradeWorker::Road road)
         OnSignals(model, view);
         if (ApplyNotifications(notifier, model, upgraded))
             break;
+        if (CRunSignals::Terminated() && CRunSignals::InFirstRestart())
+            EndDuringRestart();
         if (view.NextTick() && std::chrono::steady_clock::now() >= *view.NextTick())
         {
             view.TickTaken();
@@ -276,9 +338,20 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress(CUpgradeWorker::Road road)
         view.Flush();
         m_pRecord->Journal().Progressed(view.OverallPercent(), view.StepPercent());
     }
+    m_console.EndProgress();
     m_missingOption = worker.MissingOption();
     m_readiness = worker.Readiness();
     return upgraded ? kUpgraded : kNotUpgraded;
+}
+
+// The worker only waits for the Corvane to come back; ending the program there loses nothing and
+// spares a service manager the wait, which its stop time-out might cut short with SIGKILL.
+void CTerminalApp::EndDuringRestart()
+{
+    Complain(kEndedInRestart);
+    Finish(kNotUpgraded);
+    std::fflush(nullptr);
+    _exit(kNotUpgraded);
 }
 
 // Until a notification, a signal, the timer's tick or the next second of the elapsed time.
@@ -357,17 +430,24 @@ void CTerminalApp::OnTerminate(CProgressModel& model, const CTerminalProgressVie
     }
 }
 
-// A run whose output was lost or that a signal reached tells its end where it still can.
-void CTerminalApp::SayOutcome(ExitStatus status)
+// A run whose output was lost or that a signal reached tells its end where it still can, and
+// after SIGTERM what it left on the Corvane; empty when there is nothing to tell.
+std::string CTerminalApp::Outcome(ExitStatus status) const
 {
     const bool disturbed =
         CRunSignals::Terminated() || CRunSignals::HungUp() || m_console.OutputLost();
     // A check upgrades nothing; its own lines and status tell how it ended.
-    if (disturbed && status != kNotStarted && !m_options.check)
-        Complain(status == kUpgraded ? kOutcomeUpgraded : kOutcomeNotUpgraded);
+    if (!disturbed || status == kNotStarted || m_options.check)
+        return std::string();
+    if (status == kUpgraded)
+        return kOutcomeUpgraded;
+    if (CRunSignals::Terminated() && CRunSignals::RestartedBeforeCopy())
+        return std::string(kOutcomeNotUpgraded) + " " + CTerminalOperator::kMailCheckingOff;
+    return kOutcomeNotUpgraded;
 }
 
 void CTerminalApp::Complain(const std::string& message)
 {
     m_console.Write("corvane-upgrade: " + message + "\n", CTerminalConsole::Stream::Errors);
+    m_pRecord->Journal().Said(message);
 }

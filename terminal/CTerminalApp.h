@@ -32,8 +32,9 @@ public:
                           // a discovery heard at least one
         kNotUpgraded = 1, // the run failed, was cancelled, or the operator did not go on; the
                           // check found it not ready; no appliance answered the discovery
-        kNotStarted = 2   // another run holds the appliance, the package is incomplete, or a
-                          // question had no one to answer it
+        kNotStarted = 2   // another run holds the appliance, the guard cannot be used, an option
+                          // was refused, the package is incomplete, a question had no one to
+                          // answer it, or a signal came before anything was sent
     };
 
     // With options.json, standard output carries only the JSON stream and the terminal's text
@@ -44,9 +45,12 @@ public:
     ExitStatus Run();
 
 private:
-    ExitStatus RunChecked();
     ExitStatus RunRecorded();
     bool CheckGivenAddress();
+    bool CheckGivenUser();
+    bool CheckPackage(std::string& version);
+    bool EndedBeforeRun();
+    bool OpenLog();
     bool TakeGivenAnswers();
     bool CheckUnattended();
     bool CheckSingleInstance();
@@ -60,7 +64,9 @@ private:
     void OnSignals(CProgressModel& model, const CTerminalProgressView& view);
     void OnInterrupt(CProgressModel& model, const CTerminalProgressView& view);
     void OnTerminate(CProgressModel& model, const CTerminalProgressView& view);
-    void SayOutcome(ExitStatus status);
+    [[noreturn]] void EndDuringRestart();
+    void Finish(ExitStatus status);
+    std::string Outcome(ExitStatus status) const;
     void Complain(const std::string& message);
 
     const CRunOptions m_options;
@@ -77,6 +83,6 @@ private:
     // Set once by the UI thread, read by the worker at fixed points of its run.
     std::atomic<int> m_bCancelRequested{0};
     const char* const m_szVersion;
-    // Made once this copy may run, so a second copy leaves no trace.
+    // Made first: every run past the options, started or not, is recorded from its first word.
     std::unique_ptr<CRunRecord> m_pRecord;
 };

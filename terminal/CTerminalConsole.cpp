@@ -262,6 +262,15 @@ void CTerminalConsole::PrintProgress(const std::string& line)
         WriteLocked(line + "\n");
 }
 
+void CTerminalConsole::EndProgress()
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_nDrawnLines > 0)
+        WriteLocked(CursorUp(m_nDrawnLines));
+    m_nDrawnLines = 0;
+    m_progress.clear();
+}
+
 void CTerminalConsole::DrawLocked()
 {
     std::string text = m_nDrawnLines > 0 ? CursorUp(m_nDrawnLines) : std::string();

@@ -86,6 +86,9 @@ public:
     void DrawProgress(std::vector<std::string> lines);
     // A plain line of progress; while a section holds the terminal it waits for its end.
     void PrintProgress(const std::string& line);
+    // The run has ended: the block drawn again below its last box is taken away, so that the
+    // box with the run's result stands last on the screen, and nothing draws it again.
+    void EndProgress();
 
 private:
     class CReading;

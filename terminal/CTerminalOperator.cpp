@@ -4,15 +4,13 @@
 #include "frontend/OperatorTexts.h"
 #include "link/CApplianceAddress.h"
 #include "platform/MessageBoxStyle.h"
+#include "terminal/CRunSignals.h"
 
 namespace
 {
 using ReadResult = CTerminalConsole::ReadResult;
 
 const char kTooLong[] = "At most 30 characters; type it again.";
-const char kMailCheckingOff[] =
-    "The Corvane was restarted with its mail checking switched off, and it stays so. Run the "
-    "upgrade again: a new run completes the upgrade and switches mail checking back on.";
 const char kNotFound[] = "the Corvane was not found";
 const char kLoginRefused[] = "the Corvane refused the name and password given";
 
@@ -168,17 +166,27 @@ bool CTerminalOperator::ConfirmUpgrade(const std::string& message)
 {
     const CTerminalConsole::CSection section(m_console);
     const std::string shown = Printable(message);
-    if (m_given.yes)
+    // SIGTERM answers the question with its Cancel, also where --yes would have said Upgrade.
+    if (CRunSignals::Terminated())
+    {
+        m_dialog.ShowCaption(texts::kVerifyCaption,
+                             {shown, std::string(texts::kCancel) + kGivenBySigterm},
+                             CTerminalConsole::Stream::Results);
+    }
+    else if (m_given.yes)
     {
         m_dialog.ShowCaption(texts::kVerifyCaption,
                              {shown, std::string(texts::kVerifyUpgrade) + kGivenByYes},
                              CTerminalConsole::Stream::Results);
         return true;
     }
-    m_dialog.ShowCaption(texts::kVerifyCaption, {shown, texts::kVerifyStop});
-    if (m_dialog.Choose({{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
-                        box::kIdCancel) == box::kIdOk)
-        return true;
+    else
+    {
+        m_dialog.ShowCaption(texts::kVerifyCaption, {shown, texts::kVerifyStop});
+        if (m_dialog.Choose({{texts::kVerifyUpgrade, box::kIdOk}, {texts::kCancel, box::kIdCancel}},
+                            box::kIdCancel) == box::kIdOk)
+            return true;
+    }
     // The window says nothing more here; on the terminal the operator learns what is left.
     m_console.Write(std::string(kMailCheckingOff) + "\n", CTerminalConsole::Stream::Results);
     return false;

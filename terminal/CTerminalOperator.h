@@ -17,6 +17,11 @@ public:
     static constexpr char kProgramName[] = "corvane-upgrade";
     // Follows an answer that an option gave in the window's place.
     static constexpr char kGivenByYes[] = " (given by --yes)";
+    static constexpr char kGivenBySigterm[] = " (given by SIGTERM)";
+    // What a run that stops at the confirmation leaves on the Corvane.
+    static constexpr char kMailCheckingOff[] =
+        "The Corvane was restarted with its mail checking switched off, and it stays so. Run the "
+        "upgrade again: a new run completes the upgrade and switches mail checking back on.";
 
     // interrupt is what a waiting question also listens to: the worker's prompt pipe, or
     // Ctrl-C itself on the UI thread.

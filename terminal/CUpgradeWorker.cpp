@@ -12,12 +12,12 @@ CUpgradeWorker::CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
                                const std::atomic<int>& cancelRequested, double timeScale,
                                IRunJournal& journal, const CGivenAnswers& given,
                                const std::string& address, Road road)
-    : m_notifier(notifier), m_clock(timeScale),
+    : m_notifier(notifier), m_runLog(journal, console), m_clock(timeScale),
       m_operator(console, console.PromptInterrupt(), CTerminalConsole::Stream::Results, given),
       m_journalNotifier(notifier, journal), m_journalOperator(m_operator, journal),
       m_processes(m_spawner),
       m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files, m_internet,
-                                m_processes, m_registry, cancelRequested, journal}),
+                                m_processes, m_registry, cancelRequested, m_runLog}),
       m_thread(&CUpgradeWorker::Run, this, address, road)
 {
 }

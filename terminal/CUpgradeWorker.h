@@ -9,6 +9,7 @@
 #include "platform/posix/CSteadyClock.h"
 #include "terminal/CGivenAnswers.h"
 #include "terminal/CIpRouteLauncher.h"
+#include "terminal/CSearchFailureEcho.h"
 #include "terminal/CTerminalOperator.h"
 
 #include <atomic>
@@ -51,6 +52,7 @@ private:
     void Run(std::string address, Road road);
 
     INotifier& m_notifier;
+    CSearchFailureEcho m_runLog;
     CSteadyClock m_clock;
     CTerminalOperator m_operator;
     CJournalNotifier m_journalNotifier;

@@ -11,6 +11,7 @@
 namespace
 {
 const char kVersion[] = "corvane-upgrade " CORVANE_VERSION "\n";
+const char kTryHelp[] = "Try 'corvane-upgrade --help' for more information.\n";
 
 // The help or the version; a write that fails (a full disk, a closed pipe) is an error too.
 int Print(const char* text)
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!CCommandLine::Parse(argc, argv, options, error))
     {
-        std::fprintf(stderr, "corvane-upgrade: %s\n\n%s", error.c_str(), CCommandLine::Usage());
+        std::fprintf(stderr, "corvane-upgrade: %s\n%s", error.c_str(), kTryHelp);
         return CTerminalApp::kNotStarted;
     }
     if (options.help || options.version)

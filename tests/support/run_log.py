@@ -5,6 +5,8 @@ import re
 from simulator import Simulator
 
 STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ")
+# What a log named by --log, which several runs may share, writes after the stamp.
+RUN_MARK = re.compile(r"^\[run \d+\] ")
 
 
 def printable(raw):
@@ -25,15 +27,16 @@ def spaced(hex_text):
     return " ".join(hex_text[i:i + 2] for i in range(0, len(hex_text), 2))
 
 
-def log_bodies(path):
-    """The log's lines without their time stamps, after checking that each has one (a log
-    written on Windows ends its lines with CR LF)."""
+def log_bodies(path, keep_marks=False):
+    """The log's lines without their time stamps (and their runs' marks unless keep_marks),
+    after checking that each has one (a log written on Windows ends its lines with CR LF)."""
     with open(path, "rb") as stream:
         lines = stream.read().decode("ascii").replace("\r\n", "\n").split("\n")
     assert lines[-1] == "", "the log does not end with a whole line"
     for line in lines[:-1]:
         assert STAMP.match(line), "no time stamp: %r" % line
-    return [STAMP.sub("", line) for line in lines[:-1]]
+    bodies = [STAMP.sub("", line) for line in lines[:-1]]
+    return bodies if keep_marks else [RUN_MARK.sub("", body) for body in bodies]
 
 
 def sent_on_command_session(sim):

@@ -43,6 +43,17 @@ TEST(CommandLine, TakesTheOptionsInTheGnuStyle)
     EXPECT_TRUE(Parse({}).ok);
 }
 
+TEST(CommandLine, ShortOptionsBundleAsGetoptBundlesThem)
+{
+    for (const char* bundle : {"-yh", "-hy", "-yhy"})
+    {
+        const Parsed parsed = Parse({bundle});
+        ASSERT_TRUE(parsed.ok) << bundle << ": " << parsed.error;
+        EXPECT_TRUE(parsed.options.yes) << bundle;
+        EXPECT_TRUE(parsed.options.help) << bundle;
+    }
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
 {
     const std::pair<std::vector<const char*>, const char*> cases[] = {
@@ -53,7 +64,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithTheReason)
         {{"--user="}, "option '--user' needs a value that is not empty"},
         {{"--yes=1"}, "option '--yes' takes no value"},
         {{"--address", "a", "--address=b"}, "option '--address' given twice"},
-        {{"-x"}, "unexpected argument '-x'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"-yx"}, "unknown option '-x' in '-yx'"},
+        {{"-"}, "unexpected argument '-'"},
         {{"--password"}, "unknown option '--password'"},
     };
     for (const auto& [arguments, error] : cases)

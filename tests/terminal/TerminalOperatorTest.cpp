@@ -1,15 +1,18 @@
 #include "frontend/OperatorTexts.h"
 #include "platform/MessageBoxStyle.h"
 #include "terminal/CGivenAnswers.h"
+#include "terminal/CRunSignals.h"
 #include "terminal/CTerminalOperator.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -347,4 +350,28 @@ TEST_F(TerminalOperatorTest, GivenAnswersAnswerTheFirstLoginAndTheConfirmation)
     EXPECT_EQ(name + "/" + password, "other/pw");
     EXPECT_EQ(answered.MissingOption(), nullptr);
     EXPECT_EQ(Shown().find("secret"), std::string::npos);
+}
+
+// SIGTERM answers the confirmation with its Cancel, also when --yes would have said "Upgrade",
+// and the operator learns what is left on the Corvane. In a child: the signal is the process's.
+TEST_F(TerminalOperatorTest, SigtermAnswersTheConfirmationWithItsCancelDespiteYes)
+{
+    CGivenAnswers given;
+    given.yes = true;
+    CTerminalOperator answered(*m_console, m_console->PromptInterrupt(),
+                               CTerminalConsole::Stream::Results, given);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        CRunSignals signals;
+        raise(SIGTERM);
+        _exit(answered.ConfirmUpgrade("m") ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the upgrade was confirmed";
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("Cancel (given by SIGTERM)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Upgrade (given by --yes)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(CTerminalOperator::kMailCheckingOff), std::string::npos) << shown;
 }

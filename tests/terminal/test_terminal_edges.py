@@ -84,14 +84,27 @@ class SignalTest(EdgeTest):
         self.assertEqual(commands.count(b"reboot\n"), 1, commands)
         self.assertFalse([c for c in commands if c.startswith(b"ddb ") or c == b"wdb general\n"])
 
-    def test_term_during_the_first_restart_stops_at_the_confirmation(self):
+    def test_term_during_the_first_restart_ends_at_once(self):
+        """Nothing is copied yet and the Corvane only restarts: the run ends at once instead of
+        waiting out the restart to cancel its confirmation, and says what it left."""
         sim = self.start_simulator()
-        status, output = self.run_with_signal(re.escape(RESTARTING), signal.SIGTERM,
-                                              answer_confirmation=False)
+        run = TerminalRun(self.package)
+        sent_at = []
+
+        def terminate():
+            sent_at.append(time.monotonic())
+            os.kill(run.child.pid, signal.SIGTERM)
+
+        status, output = run.answer_until_end([(re.escape(RESTARTING), terminate)])
+        waited = time.monotonic() - sent_at[0]
+        output = tu.ANSI.sub("", output)
         self.assertEqual(status, 1, output[-2000:])
+        self.assertLess(waited, 5, "SIGTERM in the restart took %.1f s to end the run" % waited)
         self.assertIn(TERMINATED, output)
-        self.assertIn("[%s]" % tu.us.VERIFY, output)
-        self.assertIn(MAIL_CHECKING_OFF, output)
+        self.assertIn("SIGTERM during the Corvane's restart: the run ends now", output)
+        self.assertIn("corvane-upgrade: the upgrade did not complete. " + MAIL_CHECKING_OFF,
+                      output)
+        self.assertNotIn("[%s]" % tu.us.VERIFY, output)
         self.check_stopped_before_the_copy(sim)
 
     def test_term_during_the_settings_lets_the_run_end(self):
@@ -200,7 +213,8 @@ class SurroundingsTest(EdgeTest):
                 result = subprocess.run(["/bin/bash", "-c", shell, PROGRAM], cwd=self.package,
                                         capture_output=True, timeout=30)
                 self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stderr.decode(), missing)
+                self.assertRegex(result.stderr.decode(),
+                                 "^" + re.escape(missing) + r"The log of this run is \S+\.log\n$")
                 self.assertEqual(result.stdout, b"")
         self.assertEqual(received(sim), [], "something reached the network")
 
@@ -341,14 +355,14 @@ class UnattendedTest(EdgeTest):
         runs[1].stdin = None  # written and closed: communicate has nothing more to send
         self.addCleanup(lambda: [run.kill() for run in runs if run.poll() is None])
         sim2.wait_for("cmd", "command")
-        for address, message in (("192.168.042.252",
-                                  "another run is upgrading the Corvane at 192.168.042.252"),
-                                 (None, "")):
+        for address, message in (("192.168.042.252", "corvane-upgrade: another run is upgrading "
+                                  "the Corvane at 192.168.042.252\n"),
+                                 (None, tu.SEARCHING_ALONE)):
             second = run_without_input(
                 self.package, (["--address", address] if address else []) +
                 unattended_arguments(self.package), text=True, timeout=10)
             self.assertEqual((second.returncode, second.stdout), (2, ""))
-            self.assertEqual(second.stderr, "corvane-upgrade: %s\n" % message if message else "")
+            self.assertEqual(second.stderr, message)
         for run in runs:
             out, err = run.communicate(timeout=tu.LIMIT_S)
             self.assertNotIn("corvane\n", out + err)

@@ -9,6 +9,7 @@ The log must hold what the simulator's transcript holds (every byte sent on the 
 session in order, every datagram both ways, the FTP logins and byte counts, the versions) and
 never the password; the JSON stream must tell the same story as the transcript; a log that
 cannot be written must change nothing else; the default folder keeps the newest 20 logs."""
+import fcntl
 import json
 import os
 import re
@@ -29,7 +30,8 @@ from test_terminal_upgrade import PROGRAM, LIMIT_S, TIME_SCALE  # noqa: E402
 OLD, NEW = windows_run.OLD, windows_run.NEW
 PASSWORD = "Pw-7q!xZ"
 LOG_NAMED = "The log of this run is "
-JSON_TYPES = {"start", "address", "status", "note", "progress", "box", "version", "end"}
+JSON_TYPES = {"start", "address", "status", "note", "progress", "box", "version", "message",
+              "end"}
 KEPT_LOGS = 20
 
 
@@ -163,7 +165,7 @@ class RecordTest(unittest.TestCase):
         logs = os.listdir(os.path.join(self.state, "corvane-upgrade"))
         self.assertEqual(len(logs), 1)
         log = os.path.join(self.state, "corvane-upgrade", logs[0])
-        self.assertRegex(logs[0], r"^upgrade-\d{8}T\d{6}Z\.log$")
+        self.assertRegex(logs[0], r"^upgrade-search-\d{8}T\d{6}Z\.log$")
         self.assertTrue(result.stderr.endswith(LOG_NAMED + log + "\n"), result.stderr[-300:])
         bodies = self.check_log_holds_the_transcript(log, sim)
         self.assertIn("box [%s] %s -> OK" % (windows_run.FAILURE_TITLE,
@@ -211,40 +213,56 @@ class RecordTest(unittest.TestCase):
         blocker = os.path.join(self.folder.name, "plain-file")
         with open(blocker, "w") as stream:
             stream.write("not a folder")
-        # One cannot be opened, the other takes no write.
-        for unwritable in (os.path.join(blocker, "run.log"), "/dev/full"):
+        # One cannot be opened, the other takes no write; each is named with its cause.
+        for unwritable, cause in ((os.path.join(blocker, "run.log"), "Not a directory"),
+                                  ("/dev/full", "No space left on device")):
             with self.subTest(unwritable):
                 result, received = self.wire_of_a_run(unwritable)
                 self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
-                self.assertEqual(result.stderr, "corvane-upgrade: cannot write the log %s; the "
-                                 "run goes on without it\n" % unwritable)
+                self.assertEqual(result.stderr, "corvane-upgrade: cannot write the log %s: %s; "
+                                 "the run goes on without it\n" % (unwritable, cause))
                 self.assertEqual(received, wire)
                 self.assertEqual(result.stdout.replace("\r", ""),
                                  reference.stdout.replace("\r", ""))
 
     def test_the_default_folder_keeps_the_newest_logs(self):
+        """Per appliance: a fleet larger than the kept number keeps each appliance's newest
+        logs, and the log of a run still going is never removed, however old."""
         us.make_package(self.package, NEW, 1000, 1000)
         folder = os.path.join(self.state, "corvane-upgrade")
         os.makedirs(folder)
-        old = ["upgrade-20260101T0000%02dZ.log" % second for second in range(25)]
-        for name in old + ["notes.txt"]:
+        mine = ["upgrade-192.168.42.7-20260101T0000%02dZ.log" % second for second in range(25)]
+        others = ["upgrade-192.168.42.70-20250101T0000%02dZ.log" % second for second in range(25)]
+        for name in mine + others + ["notes.txt"]:
             with open(os.path.join(folder, name), "w") as stream:
                 stream.write("earlier\n")
+        # The oldest of them is the log of a run still going, which holds it locked.
+        going = open(os.path.join(folder, mine[0]))
+        self.addCleanup(going.close)
+        fcntl.flock(going, fcntl.LOCK_SH)
         # An incomplete package: the run ends before anything goes to the network.
         os.remove(os.path.join(self.package, "cui.tar"))
-        result = self.run_program([])
+        result = self.run_program(["--address", "192.168.042.7"])
         self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
         named = result.stderr.rsplit(LOG_NAMED, 1)[1].rstrip("\n")
-        kept = sorted(n for n in os.listdir(folder) if n.endswith(".log"))
-        self.assertEqual(len(kept), KEPT_LOGS)
-        self.assertEqual(kept, sorted(old[-(KEPT_LOGS - 1):] + [os.path.basename(named)]))
+        self.assertRegex(os.path.basename(named), r"^upgrade-192\.168\.42\.7-\d{8}T\d{6}Z\.log$")
+        kept = sorted(n for n in os.listdir(folder) if n.startswith("upgrade-192.168.42.7-"))
+        self.assertEqual(kept, sorted([mine[0]] + mine[-(KEPT_LOGS - 1):] +
+                                      [os.path.basename(named)]))
+        self.assertEqual(sorted(n for n in os.listdir(folder)
+                                if n.startswith("upgrade-192.168.42.70-")), others)
         self.assertTrue(os.path.exists(os.path.join(folder, "notes.txt")))
+        # Private: the folder and the new log.
+        self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+        self.assertEqual(os.stat(named).st_mode & 0o777, 0o600)
         bodies = log_bodies(named)
+        self.assertEqual(len(bodies), 4, bodies)
         self.assertEqual(bodies[1], "box [%sCannot open file] A required file named cui.tar is "
                                     "missing. -> OK" % us.BOX_PREFIX)
-        self.assertEqual(len(bodies), 3)
-        self.assertRegex(bodies[2], r"^end, exit status 2 after \d+\.\d s$")
-
+        self.assertEqual(bodies[2], "said: the upgrade package in %s is not complete; run "
+                                    "corvane-upgrade in the folder of a whole upgrade package"
+                         % self.package)
+        self.assertRegex(bodies[3], r"^end, exit status 2 after \d+\.\d s$")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

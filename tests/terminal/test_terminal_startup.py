@@ -15,9 +15,7 @@ import unittest
 import pexpect
 
 PROGRAM = os.environ.get("CORVANE_UPGRADE", "")
-# The single-instance locks in a runtime folder of this test's own.
-RUNTIME = tempfile.TemporaryDirectory(prefix="corvane-terminal-runtime.")
-os.environ["XDG_RUNTIME_DIR"] = RUNTIME.name
+TRY_HELP = "Try 'corvane-upgrade --help' for more information.\n"
 PREFIX = "Corvane upgrade utility - "
 CANNOT_OPEN = PREFIX + "Cannot open file"
 CANNOT_READ = PREFIX + "Cannot read file"
@@ -199,9 +197,12 @@ class StartupTest(unittest.TestCase):
                 (["--version"], 0, "stdout", "corvane-upgrade 1.2.0\n"),
                 (["--help"], 0, "stdout", "Usage: corvane-upgrade [OPTION]...\n"),
                 (["-h"], 0, "stdout", "Usage: corvane-upgrade [OPTION]...\n"),
+                (["-yh"], 0, "stdout", "Usage: corvane-upgrade [OPTION]...\n"),
                 (["--", "--help"], 2, "stderr", "corvane-upgrade: unexpected argument '--help'\n"),
                 (["--log"], 2, "stderr", "corvane-upgrade: option '--log' needs a value\n"),
-                (["--fast"], 2, "stderr", "corvane-upgrade: unknown option '--fast'\n"),
+                (["--fast"], 2, "stderr", "corvane-upgrade: unknown option '--fast'\n" + TRY_HELP),
+                (["-yq"], 2, "stderr",
+                 "corvane-upgrade: unknown option '-q' in '-yq'\n" + TRY_HELP),
                 (["--address", "corvane.local"], 2, "stderr",
                  "corvane-upgrade: --address needs an IPv4 address, four numbers from 0 to 255 "
                  "separated by dots: 'corvane.local' is none\n"),
@@ -210,8 +211,19 @@ class StartupTest(unittest.TestCase):
                 result = self.run_in({}, "", arguments)
                 self.assertEqual(result.returncode, status)
                 self.assertIn(text, getattr(result, stream))
-        # "--" alone ends the options: the run starts, and here, without a terminal, ends at once.
-        self.assertIn("there is no terminal on standard input", self.run_in({}, "", ["--"]).stderr)
+                # A refused option is told in one line and a pointer to the help, no more.
+                if status == 2 and text.endswith(TRY_HELP):
+                    self.assertEqual(result.stderr, text)
+        # "--" alone ends the options: the run starts, and here, without a terminal or a package,
+        # ends at once, the missing package first, with the folder it was looked for in.
+        package = self.package({})
+        result = subprocess.run([PROGRAM, "--"], cwd=package, stdin=subprocess.DEVNULL,
+                                text=True, capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(missing("RequiredFiles.txt"), result.stderr)
+        self.assertIn("corvane-upgrade: the upgrade package in %s is not complete" % package,
+                      result.stderr)
+        self.assertNotIn("there is no terminal on standard input", result.stderr)
 
     def test_help_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "w") as full:

@@ -24,10 +24,6 @@ import run_upgrade_test as windows_run  # noqa: E402
 import upgrade_session as us  # noqa: E402
 
 PROGRAM = os.environ.get("CORVANE_UPGRADE", "")
-# The program's single-instance locks live in the user's runtime folder: one of this test's own
-# keeps them apart from any other run on the machine.
-RUNTIME = tempfile.TemporaryDirectory(prefix="corvane-terminal-runtime.")
-os.environ["XDG_RUNTIME_DIR"] = RUNTIME.name
 TIME_SCALE = 20
 OLD, NEW = windows_run.OLD, windows_run.NEW
 ANSI = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
@@ -42,6 +38,9 @@ PUT_FAILED = "Cannot put the file. Try running the Corvane upgrade utility again
 NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
              "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
 LIMIT_S = 120
+SEARCHING_ALONE = ("corvane-upgrade: another run is under way on this computer, and a run that "
+                   "searches for its Corvane by broadcast runs alone; give --address to run "
+                   "beside it\n")
 
 
 UTF8_MARK = b"\xef\xbb\xbf"
@@ -188,10 +187,11 @@ class TerminalUpgradeTest(unittest.TestCase):
         sim = self.start_simulator()
         run = TerminalRun(self.package)
         run.child.expect_exact(INTRO_QUESTION)
-        # A second copy started meanwhile ends at once without a word.
+        # A second copy started meanwhile ends at once and says why.
         second = subprocess.run([PROGRAM], cwd=self.package, capture_output=True, timeout=30,
                                 stdin=subprocess.DEVNULL)
-        self.assertEqual((second.returncode, second.stdout, second.stderr), (2, b"", b""))
+        self.assertEqual((second.returncode, second.stdout), (2, b""))
+        self.assertEqual(second.stderr, SEARCHING_ALONE.encode())
         run.child.sendline("")
         # Ctrl-C before the cancel has become available asks nothing.
         run.child.expect_exact("Finding Corvane")

@@ -19,7 +19,11 @@ const PrintableCase kCases[] = {
     {"line ends", "1\r\n", "1\\x0d\\x0a"},
     {"zero byte", std::string("a\0b", 3), "a\\x00b"},
     {"delete and C1 control", "\x7f\x9b", "\\x7f\\x9b"},
-    {"UTF-8 form of a C1 control", "\xc2\x9b" "2J", "\\xc2\\x9b" "2J"},
+    {"UTF-8 form of a C1 control",
+     "\xc2\x9b"
+     "2J",
+     "\\xc2\\x9b"
+     "2J"},
     {"backslash doubled", "a\\x1b", "a\\\\x1b"},
     {"bytes above 127", "caf\xe9", "caf\\xe9"},
 };
@@ -43,3 +47,16 @@ TEST(PrintableText, RecordEscapesTheTabToo)
     EXPECT_EQ(CPrintableText::ForRecord("\tver\t"), "\\x09ver\\x09");
 }
 } // namespace
+
+TEST(PrintableText, ControlCharactersAreFoundWhereverTheyStand)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"admin", false},       {"", false},
+        {"caf\xc3\xa9", false}, {"admin\n", true},
+        {"\tadmin", true},      {"ad\x1bmin", true},
+        {"admin\x7f", true},    {std::string("a\0b", 3), true},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(CPrintableText::HasControlCharacter(text), expected)
+            << CPrintableText::From(text);
+}

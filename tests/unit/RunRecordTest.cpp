@@ -294,6 +294,32 @@ TEST(LogFolderTest, TheTenthRunOfASecondSortsAfterTheNinth)
     EXPECT_EQ(names[11], "upgrade-20261213T061503Z.log");
 }
 
+// One appliance's logs, kept apart by their prefix: another appliance's are neither listed nor
+// removed, and a log still in use stays however old.
+TEST(LogFolderTest, APrefixKeepsOneSetOfLogsAndInUseLogsStay)
+{
+    CTempFolder folder("corvane-record");
+    const CLogFolder mine(folder.path, "upgrade-10.0.0.1-");
+    const CLogFolder other(folder.path, "upgrade-10.0.0.12-");
+    const auto start = std::chrono::system_clock::from_time_t(1797142502);
+    std::vector<std::string> made;
+    for (int run = 0; run < 5; ++run)
+    {
+        std::ofstream(mine.LogPath(start + std::chrono::seconds(run), 1)) << run;
+        std::ofstream(other.LogPath(start + std::chrono::seconds(run), 1)) << run;
+        made.push_back(fs::path(mine.LogPath(start + std::chrono::seconds(run), 1)).filename());
+    }
+    EXPECT_EQ(made[0], "upgrade-10.0.0.1-20261213T061502Z.log");
+    EXPECT_EQ(fs::path(mine.LogPath(start, 2)).filename(),
+              "upgrade-10.0.0.1-20261213T061502Z-2.log");
+    EXPECT_EQ(mine.Logs(), made);
+
+    const std::string going = (fs::path(folder.path) / made[0]).string();
+    mine.KeepNewest(2, [&going](const std::string& path) { return path == going; });
+    EXPECT_EQ(mine.Logs(), (std::vector<std::string>{made[0], made[3], made[4]}));
+    EXPECT_EQ(other.Logs().size(), 5u);
+}
+
 TEST(RunLogPortTest, ThePasswordNeverReachesThePortAndEveryExchangeDoes)
 {
     CNoSleepClock clock;
