@@ -1,7 +1,6 @@
 #include "sim/CSimOptions.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -49,40 +48,50 @@ bool ParseScale(const std::string& text, double& scale)
     return !text.empty() && *end == '\0' && scale > 0 && scale <= 1e6;
 }
 
-// Stores one valued option; false when the value is not one the option takes.
-bool Store(const std::string& name, const std::string& value, CSimOptions& options)
+bool ParseText(const std::string& text, std::string& value)
 {
-    CServerOptions& server = options.server;
-    if (name == "--command-port")
-        return ParsePort(value, server.commandPort);
-    if (name == "--ftp-port")
-        return ParsePort(value, server.ftpPort);
-    if (name == "--discovery-port")
-        return ParsePort(value, server.discoveryPort);
-    if (name == "--time-scale")
-        return ParseScale(value, server.timeScale);
-    // The remaining options, as IsValued lists them, take any text but an empty one.
-    std::string* text = name == "--state"        ? &options.stateDir
-                        : name == "--scenario"   ? &options.scenarioPath
-                        : name == "--transcript" ? &options.transcriptPath
-                        : name == "--ready-file" ? &options.readyFile
-                                                 : &server.bindAddress;
-    *text = value;
-    return !value.empty();
+    value = text;
+    return !text.empty();
 }
 
-bool IsValued(const std::string& name)
+// One row an option with a value: its name, and what stores the value (false when the option
+// cannot take it).
+struct CValuedOption
 {
-    for (const char* valued : {"--state", "--scenario", "--transcript", "--time-scale", "--bind",
-                               "--ready-file", "--command-port", "--ftp-port", "--discovery-port"})
-        if (name == valued)
-            return true;
-    return false;
+    const char* name;
+    bool (*store)(const std::string& value, CSimOptions& options);
+};
+
+const CValuedOption kValuedOptions[] = {
+    {"--state", [](const std::string& v, CSimOptions& o) { return ParseText(v, o.stateDir); }},
+    {"--scenario",
+     [](const std::string& v, CSimOptions& o) { return ParseText(v, o.scenarioPath); }},
+    {"--transcript",
+     [](const std::string& v, CSimOptions& o) { return ParseText(v, o.transcriptPath); }},
+    {"--time-scale",
+     [](const std::string& v, CSimOptions& o) { return ParseScale(v, o.server.timeScale); }},
+    {"--bind",
+     [](const std::string& v, CSimOptions& o) { return ParseText(v, o.server.bindAddress); }},
+    {"--ready-file",
+     [](const std::string& v, CSimOptions& o) { return ParseText(v, o.readyFile); }},
+    {"--command-port",
+     [](const std::string& v, CSimOptions& o) { return ParsePort(v, o.server.commandPort); }},
+    {"--ftp-port",
+     [](const std::string& v, CSimOptions& o) { return ParsePort(v, o.server.ftpPort); }},
+    {"--discovery-port",
+     [](const std::string& v, CSimOptions& o) { return ParsePort(v, o.server.discoveryPort); }},
+};
+
+const CValuedOption* FindValued(const std::string& name)
+{
+    for (const CValuedOption& option : kValuedOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
 }
 } // namespace
 
-bool CSimOptions::Parse(int argc, const char* const* argv, CSimOptions& options,
-                        std::string& error)
+bool CSimOptions::Parse(int argc, const char* const* argv, CSimOptions& options, std::string& error)
 {
     error.clear();
     for (int i = 1; i < argc; ++i)
@@ -100,7 +109,8 @@ bool CSimOptions::Parse(int argc, const char* const* argv, CSimOptions& options,
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (!IsValued(name))
+        const CValuedOption* option = FindValued(name);
+        if (option == nullptr)
         {
             error = "unknown option '" + argument + "'";
             return false;
@@ -110,8 +120,9 @@ bool CSimOptions::Parse(int argc, const char* const* argv, CSimOptions& options,
             error = "option '" + name + "' needs a value";
             return false;
         }
-        const std::string value = equals == std::string::npos ? argv[++i] : argument.substr(equals + 1);
-        if (!Store(name, value, options))
+        const std::string value =
+            equals == std::string::npos ? argv[++i] : argument.substr(equals + 1);
+        if (!option->store(value, options))
         {
             error = "option '" + name + "' cannot take the value '" + value + "'";
             return false;

@@ -4,12 +4,16 @@ them again, leaving the machine as it was:
   - apt-get install ./corvane-upgrade_VERSION_ARCH.deb ./corvane-sim_VERSION_ARCH.deb;
   - both programs run from /usr/bin and print their version;
   - man renders both manual pages without a warning, and the scenario is in place;
+  - the programs are hardened (position-independent, read-only relocations bound at start, a
+    stack that cannot run code, the stack protector, fortified calls) and stripped, and their
+    debug symbols are in the -dbgsym packages under /usr/lib/debug/.build-id/;
   - apt-get remove leaves none of the packages' files, then purge leaves no trace in dpkg's
     database, and the installed packages are the same as before, versions and states included.
 Needs root and a machine where neither package is installed.
     check_install.py PACKAGE_FOLDER VERSION"""
 import glob
 import os
+import re
 import subprocess
 import sys
 
@@ -36,15 +40,29 @@ def installed_packages():
 
 def package_files(deb):
     """The files (not folders) a package brings, as absolute paths."""
-    names = output_of(["dpkg-deb", "-c", deb]).splitlines()
-    return [line.split()[-1].lstrip(".") for line in names if not line.startswith("d")]
+    entries = output_of(["dpkg-deb", "-c", deb]).splitlines()
+    # "MODE OWNER SIZE DATE TIME ./PATH", with " -> TARGET" after a link.
+    return [entry.split(" -> ")[0].split()[-1].lstrip(".")
+            for entry in entries if not entry.startswith("d")]
+
+
+# What readelf shows of a hardened, stripped program built with Debian's flags.
+HARDENING = (
+    ("position-independent", lambda elf: "DYN (Position-Independent Executable file)" in elf),
+    ("read-only relocations", lambda elf: re.search(r"^\s*GNU_RELRO ", elf, re.M)),
+    ("bound at start", lambda elf: re.search(r"\(FLAGS\)\s+BIND_NOW", elf)),
+    ("stack not executable", lambda elf: re.search(r"^\s*GNU_STACK .* RW  ", elf, re.M)),
+    ("stack protector", lambda elf: "__stack_chk_fail" in elf),
+    ("fortified calls", lambda elf: re.search(r"\b__[a-z]+_chk\b", elf)),
+    ("stripped", lambda elf: ".symtab" not in elf),
+)
 
 
 class InstallCheck:
     def __init__(self, folder, version):
         self.version = version
         self.debs = {}
-        for program in PROGRAMS:
+        for program in PROGRAMS + tuple(name + "-dbgsym" for name in PROGRAMS):
             found = glob.glob(os.path.join(folder, "%s_%s_*.deb" % (program, version)))
             if len(found) != 1:
                 raise AssertionError("%s: %d packages of %s %s" % (folder, len(found), program, version))
@@ -57,8 +75,9 @@ class InstallCheck:
             self.failures.append(message)
 
     def installed(self):
-        result = run(["dpkg-query", "-W", "-f", "${Status}", *PROGRAMS], capture_output=True)
-        return "installed" in result.stdout.replace("not-installed", "")
+        result = run(["dpkg-query", "-W", "-f", "${db:Status-Status}\n", *PROGRAMS],
+                     capture_output=True)
+        return any(state != "not-installed" for state in result.stdout.split())
 
     def use(self):
         for program in PROGRAMS:
@@ -70,13 +89,26 @@ class InstallCheck:
                         "man %s renders without a warning %r" % (program, page.stderr))
             self.expect(("%s - " % program) in page.stdout,
                         "man %s shows its NAME line" % program)
+            self.check_binary(program, "/usr/bin/" + program)
         self.expect(os.path.isfile("/usr/share/corvane-sim/scenarios/rehearsal.txt"),
                     "the rehearsal scenario is in /usr/share/corvane-sim/scenarios")
         self.expect(os.path.isfile("/usr/share/doc/corvane-upgrade/copyright"),
                     "corvane-upgrade has its copyright file")
 
+    def check_binary(self, program, path):
+        elf = output_of(["readelf", "-W", "--file-header", "--program-headers", "--dynamic",
+                         "--section-headers", "--dyn-syms", "--notes", path])
+        for name, holds in HARDENING:
+            self.expect(bool(holds(elf)), "%s: %s" % (path, name))
+        build_id = re.search(r"Build ID: ([0-9a-f]{40})", elf)
+        self.expect(build_id is not None, "%s has a build id" % path)
+        if build_id:
+            debug = "./usr/lib/debug/.build-id/%s/%s.debug" % (build_id[1][:2], build_id[1][2:])
+            symbols = output_of(["dpkg-deb", "-c", self.debs[program + "-dbgsym"]])
+            self.expect(debug in symbols, "%s-dbgsym holds %s" % (program, debug[1:]))
+
     def remove(self, before):
-        files = [path for deb in self.debs.values() for path in package_files(deb)]
+        files = [path for program in PROGRAMS for path in package_files(self.debs[program])]
         run(APT + ["remove", *PROGRAMS], check=True)
         left = [path for path in files if os.path.lexists(path)]
         self.expect(not left, "remove leaves none of the packages' %d files %s" % (len(files), left))
@@ -95,7 +127,7 @@ class InstallCheck:
                                  "already; this test installs and removes them itself")
         before = installed_packages()
         try:
-            run(APT + ["install", *self.debs.values()], check=True)
+            run(APT + ["install", *(self.debs[program] for program in PROGRAMS)], check=True)
             self.use()
         finally:
             self.remove(before)
