@@ -7,7 +7,7 @@ them again, leaving the machine as it was:
   - the programs are hardened (position-independent, read-only relocations bound at start, a
     stack that cannot run code, the stack protector, fortified calls) and stripped, and their
     debug symbols are in the -dbgsym packages under /usr/lib/debug/.build-id/;
-  - apt-get remove leaves none of the packages' files, then purge leaves no trace in dpkg's
+  - apt-get remove leaves none of the packages' files, a purge leaves no trace in dpkg's
     database, and the installed packages are the same as before, versions and states included.
 Needs root and a machine where neither package is installed.
     check_install.py PACKAGE_FOLDER VERSION"""
@@ -87,8 +87,9 @@ class InstallCheck:
             page = run(["man", "--warnings", "-P", "cat", program], capture_output=True)
             self.expect(page.returncode == 0 and page.stderr == "",
                         "man %s renders without a warning %r" % (program, page.stderr))
-            self.expect(("%s - " % program) in page.stdout,
-                        "man %s shows its NAME line" % program)
+            # Justified text: the blanks between words vary.
+            self.expect(("NAME %s - " % program) in " ".join(page.stdout.split()),
+                        "man %s shows its NAME section" % program)
             self.check_binary(program, "/usr/bin/" + program)
         self.expect(os.path.isfile("/usr/share/corvane-sim/scenarios/rehearsal.txt"),
                     "the rehearsal scenario is in /usr/share/corvane-sim/scenarios")
@@ -115,7 +116,9 @@ class InstallCheck:
         for folder in ("/usr/share/corvane-sim", "/usr/share/doc/corvane-upgrade",
                        "/usr/share/doc/corvane-sim"):
             self.expect(not os.path.exists(folder), "remove leaves no %s" % folder)
-        run(APT + ["purge", *PROGRAMS], check=True)
+        # Without conffiles removing is purging already; dpkg takes the purge of a package that
+        # is gone as done, where apt-get would refuse it.
+        run(["dpkg", "--purge", *PROGRAMS], check=True)
         self.expect(installed_packages() == before,
                     "the installed packages are as before the installation")
 
