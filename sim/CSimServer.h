@@ -5,6 +5,7 @@
 #include "sim/CFileDescriptor.h"
 #include "sim/CFtpDataChannel.h"
 #include "sim/CFtpSession.h"
+#include "sim/CServerOptions.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,15 +17,6 @@
 #include <netinet/in.h>
 #include <string>
 #include <vector>
-
-struct CServerOptions
-{
-    std::string bindAddress = "0.0.0.0";
-    std::uint16_t commandPort = 244;
-    std::uint16_t discoveryPort = 244;
-    std::uint16_t ftpPort = 21;
-    double timeScale = 1.0;
-};
 
 // The simulator's network side: one thread, one poll loop over the command service, the
 // discovery socket, the FTP server and their connections. Sessions decide what to answer; the

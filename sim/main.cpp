@@ -1,6 +1,7 @@
 // corvane-sim: a stand-in for the Corvane appliance on the test network. See README.md.
 #include "sim/CAppliance.h"
 #include "sim/CScenario.h"
+#include "sim/CSimOptions.h"
 #include "sim/CSimServer.h"
 #include "sim/CTranscript.h"
 #include "sim/SimLog.h"
@@ -19,6 +20,8 @@
 
 namespace
 {
+const char kVersion[] = "corvane-sim " CORVANE_VERSION "\n";
+
 volatile std::sig_atomic_t g_stop = 0;
 
 void RequestStop(int)
@@ -26,74 +29,13 @@ void RequestStop(int)
     g_stop = 1;
 }
 
-struct COptions
+// The help or the version; a write that fails (a full disk, a closed pipe) is an error too.
+int Print(const char* text)
 {
-    std::string scenarioPath;
-    std::string stateDir;
-    std::string transcriptPath;
-    std::string readyFile;
-    CServerOptions server;
-};
-
-const char kUsage[] =
-    "usage: corvane-sim --state DIR [--scenario FILE] [--transcript FILE] [--time-scale N]\n"
-    "                   [--bind ADDR] [--ready-file PATH] [--command-port P] [--ftp-port P]\n"
-    "                   [--discovery-port P]\n";
-
-bool ParsePort(const char* text, std::uint16_t& port)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 1 || value > 65535)
-        return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
-bool ParseArguments(int argc, char** argv, COptions& options)
-{
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string name = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const char* value = argv[++i];
-        if (name == "--scenario")
-            options.scenarioPath = value;
-        else if (name == "--state")
-            options.stateDir = value;
-        else if (name == "--transcript")
-            options.transcriptPath = value;
-        else if (name == "--ready-file")
-            options.readyFile = value;
-        else if (name == "--bind")
-            options.server.bindAddress = value;
-        else if (name == "--time-scale")
-        {
-            char* end = nullptr;
-            options.server.timeScale = std::strtod(value, &end);
-            if (*end != '\0' || !(options.server.timeScale > 0) || options.server.timeScale > 1e6)
-                return false;
-        }
-        else if (name == "--command-port")
-        {
-            if (!ParsePort(value, options.server.commandPort))
-                return false;
-        }
-        else if (name == "--ftp-port")
-        {
-            if (!ParsePort(value, options.server.ftpPort))
-                return false;
-        }
-        else if (name == "--discovery-port")
-        {
-            if (!ParsePort(value, options.server.discoveryPort))
-                return false;
-        }
-        else
-            return false;
-    }
-    return !options.stateDir.empty();
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    LogLine(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 1;
 }
 
 bool ReadScenario(const std::string& path, CScenario& scenario)
@@ -145,12 +87,15 @@ void InstallSignalHandlers()
 
 int main(int argc, char** argv)
 {
-    COptions options;
-    if (!ParseArguments(argc, argv, options))
+    CSimOptions options;
+    std::string error;
+    if (!CSimOptions::Parse(argc, argv, options, error))
     {
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "corvane-sim: %s\n\n%s", error.c_str(), CSimOptions::Usage());
         return 2;
     }
+    if (options.help || options.version)
+        return Print(options.help ? CSimOptions::Usage() : kVersion);
     CScenario scenario;
     if (!ReadScenario(options.scenarioPath, scenario))
         return 2;
@@ -172,7 +117,6 @@ int main(int argc, char** argv)
     CTranscript transcript(transcriptFile.get());
     CAppliance appliance(scenario, options.stateDir, transcript);
     CSimServer server(appliance, options.server);
-    std::string error;
     if (!server.Start(error))
     {
         LogLine(error);
