@@ -449,5 +449,8 @@ std::string CTerminalApp::Outcome(ExitStatus status) const
 void CTerminalApp::Complain(const std::string& message)
 {
     m_console.Write("corvane-upgrade: " + message + "\n", CTerminalConsole::Stream::Errors);
-    m_pRecord->Journal().Said(message);
+    // Options that cannot go together are refused before the record exists, as the parser
+    // refuses an unknown one.
+    if (m_pRecord != nullptr)
+        m_pRecord->Journal().Said(message);
 }
