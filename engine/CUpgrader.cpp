@@ -84,6 +84,7 @@ int CUpgrader::RunUpgrade()
     if (!CPackageFiles(m_ports.files, m_ports.op).ReadPackageVersion(packageVersion))
         return 0;
     m_ports.runLog.Record(RunFact::PackageVersion, packageVersion);
+    CTransferPhase::PinSentFiles(m_ports.files, m_pinned);
     const std::unique_ptr<CCommandSocket> session = CLocatePhase(*this).Run();
     if (!session)
         return 0;

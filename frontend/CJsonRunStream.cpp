@@ -1,5 +1,6 @@
 #include "frontend/CJsonRunStream.h"
 
+#include "engine/CPinnedPackage.h"
 #include "frontend/CJsonText.h"
 #include "platform/UpgradeMessages.h"
 
@@ -24,6 +25,14 @@ void CJsonRunStream::Record(RunFact fact, std::string_view detail)
 void CJsonRunStream::Started(const std::string& packageVersion, const std::string& address)
 {
     EmitStart(packageVersion, address.empty() ? std::nullopt : std::optional<std::string>(address));
+}
+
+void CJsonRunStream::PackageChecked(const CPinnedPackage& package)
+{
+    for (const CPinnedPackage::CFile& file : package.Files())
+        Emit("\"type\":\"file\",\"name\":" + CJsonText::Quote(file.name) +
+             ",\"size\":" + std::to_string(file.pin.size) +
+             ",\"sha256\":" + CJsonText::Quote(file.pin.sha256));
 }
 
 void CJsonRunStream::Notified(unsigned message, const char* text, long)

@@ -1,6 +1,7 @@
 #include "sim/CFtpDataChannel.h"
 
 #include "sim/CAppliance.h"
+#include "sim/CJsonLine.h"
 #include "sim/NetAddress.h"
 #include "sim/SimLog.h"
 
@@ -15,6 +16,7 @@ namespace
 constexpr std::chrono::seconds kConnectionTimeout(30);
 constexpr std::chrono::seconds kIdleTimeout(60);
 constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr int kHeldBufferBytes = 4096;
 } // namespace
 
 CFtpDataChannel::CFtpDataChannel(CAppliance& appliance, std::uint32_t localAddress)
@@ -90,6 +92,13 @@ bool CFtpDataChannel::StartConnect(std::uint32_t address, std::uint16_t port)
     m_data.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!m_data.IsOpen())
         return false;
+    // A held transfer takes little into its buffer, so that a large file's sender is still well
+    // short of its end while the transfer waits.
+    if (m_fault == Fault::Hold)
+    {
+        const int small = kHeldBufferBytes;
+        ::setsockopt(m_data.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     const sockaddr_in endpoint = MakeEndpoint(address, port);
     if (::connect(m_data.Get(), reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) !=
             0 &&
@@ -197,7 +206,7 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
     Touch();
     if (m_fault == Fault::Drop)
         return Finish(Outcome::Dropped, result);
-    if (m_fault == Fault::StopReading)
+    if (m_fault == Fault::StopReading || m_fault == Fault::Hold)
         m_state = State::Withheld;
     if (!m_ascii)
     {
@@ -221,7 +230,20 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
     }
     if (m_size > kMaxFileSize)
         return Finish(Outcome::TooLarge, result);
+    if (m_state == State::Withheld && m_fault == Fault::Hold)
+        m_appliance.Transcript().Record("sim", "held",
+                                        CJsonLine().Text("name", m_name).Number("size", m_size));
     return false;
+}
+
+void CFtpDataChannel::Release()
+{
+    if (m_state != State::Withheld || m_fault != Fault::Hold)
+        return;
+    m_fault = Fault::None;
+    m_state = State::Receiving;
+    Touch();
+    m_appliance.Transcript().Record("sim", "released", CJsonLine().Text("name", m_name));
 }
 
 bool CFtpDataChannel::WriteBytes(const char* data, std::size_t length)

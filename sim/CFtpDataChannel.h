@@ -1,7 +1,7 @@
 #pragma once
 #include "sim/CFileDescriptor.h"
 #include "sim/CFtpSession.h"
-#include "sim/CSha256.h"
+#include "platform/CSha256.h"
 #include "sim/IFtpDataPort.h"
 
 #include <chrono>
@@ -34,6 +34,8 @@ public:
     bool Handle(short revents, CFtpSession::CTransferResult& result);
     // Ends a transfer whose connection does not come or stays silent for too long.
     bool CheckDeadline(Clock::time_point now, CFtpSession::CTransferResult& result);
+    // Lets a transfer held by a hold fault go on.
+    void Release();
 
 private:
     enum class State

@@ -1,6 +1,8 @@
 #include "terminal/CTerminalApp.h"
 
 #include "engine/CPackageFiles.h"
+#include "engine/CPackageSums.h"
+#include "engine/CTransferPhase.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/CPrintableText.h"
 #include "frontend/CProgressModel.h"
@@ -78,12 +80,15 @@ CTerminalApp::ExitStatus CTerminalApp::RunRecorded()
     CJournalOperator journalOperator(m_operator, m_pRecord->Journal());
     CPackageFiles package(m_files, journalOperator);
     std::string version;
-    if (!package.CheckRequiredFiles() || !package.ReadPackageVersion(version))
+    if (!package.CheckRequiredFiles() || !package.ReadPackageVersion(version) ||
+        !CPackageSums(m_files, journalOperator).Check(package.Pinned()))
         return kNotStarted;
+    CTransferPhase::PinSentFiles(m_files, package.Pinned());
     m_pRecord->Journal().Started(version, m_options.address.value_or(std::string()));
+    m_pRecord->Journal().PackageChecked(package.Pinned());
     if (!AskToGoOn(version))
         return kNotUpgraded;
-    const ExitStatus status = RunProgress();
+    const ExitStatus status = RunProgress(package.Pinned());
     return m_missingOption != nullptr ? kNotStarted : status;
 }
 
@@ -192,7 +197,7 @@ bool CTerminalApp::AskToGoOn(const std::string& version)
     return answer == box::kIdOk;
 }
 
-CTerminalApp::ExitStatus CTerminalApp::RunProgress()
+CTerminalApp::ExitStatus CTerminalApp::RunProgress(const CPinnedPackage& pinned)
 {
     CQueueNotifier notifier;
     CTerminalProgressView view(m_console, m_signals.Wake(), m_tickPeriod);
@@ -202,7 +207,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress()
     CRunSignals::SetRunStatus(kRunStarting);
     const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale,
                                 m_pRecord->Journal(), m_given,
-                                m_options.address.value_or(std::string()));
+                                m_options.address.value_or(std::string()), pinned);
     bool upgraded = false;
     for (;;)
     {

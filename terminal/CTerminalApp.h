@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+class CPinnedPackage;
 class CProgressModel;
 class CQueueNotifier;
 class CTerminalProgressView;
@@ -46,7 +47,7 @@ private:
     bool CheckUnattended();
     bool CheckSingleInstance();
     bool AskToGoOn(const std::string& version);
-    ExitStatus RunProgress();
+    ExitStatus RunProgress(const CPinnedPackage& pinned);
     void Wait(const CQueueNotifier& notifier, const CTerminalProgressView& view);
     bool ApplyNotifications(CQueueNotifier& notifier, CProgressModel& model, bool& upgraded);
     void OnSignals(CProgressModel& model, const CTerminalProgressView& view);

@@ -11,14 +11,14 @@
 CUpgradeWorker::CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
                                const std::atomic<int>& cancelRequested, double timeScale,
                                IRunJournal& journal, const CGivenAnswers& given,
-                               const std::string& address)
+                               const std::string& address, const CPinnedPackage& pinned)
     : m_notifier(notifier), m_clock(timeScale),
       m_operator(console, console.PromptInterrupt(), CTerminalConsole::Stream::Results, given),
       m_journalNotifier(notifier, journal), m_journalOperator(m_operator, journal),
       m_processes(m_spawner),
       m_upgrader(CUpgraderPorts{m_clock, m_journalNotifier, m_journalOperator, m_files, m_internet,
                                 m_processes, m_registry, cancelRequested, journal}),
-      m_thread(&CUpgradeWorker::Run, this, address)
+      m_thread(&CUpgradeWorker::Run, this, address, pinned)
 {
 }
 
@@ -27,12 +27,13 @@ CUpgradeWorker::~CUpgradeWorker()
     m_thread.join();
 }
 
-void CUpgradeWorker::Run(std::string address)
+void CUpgradeWorker::Run(std::string address, CPinnedPackage pinned)
 {
     try
     {
         CRunSignals::BlockInThisThread();
         m_upgrader.GiveAddress(std::move(address));
+        m_upgrader.PinPackage(std::move(pinned));
         m_upgrader.RunAndReport();
     }
     catch (const std::exception& error)

@@ -27,9 +27,11 @@ class CUpgradeWorker
 {
 public:
     // address: as if typed into the address dialog; empty: the run finds its appliance.
+    // pinned: the package as the check read it, sent only so.
     CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
                    const std::atomic<int>& cancelRequested, double timeScale, IRunJournal& journal,
-                   const CGivenAnswers& given, const std::string& address);
+                   const CGivenAnswers& given, const std::string& address,
+                   const CPinnedPackage& pinned);
     ~CUpgradeWorker();
     CUpgradeWorker(const CUpgradeWorker&) = delete;
     CUpgradeWorker& operator=(const CUpgradeWorker&) = delete;
@@ -38,7 +40,7 @@ public:
     const char* MissingOption() const { return m_operator.MissingOption(); }
 
 private:
-    void Run(std::string address);
+    void Run(std::string address, CPinnedPackage pinned);
 
     INotifier& m_notifier;
     CSteadyClock m_clock;

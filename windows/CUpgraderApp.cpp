@@ -1,6 +1,8 @@
 #include "windows/CUpgraderApp.h"
 
 #include "engine/CPackageFiles.h"
+#include "engine/CPackageSums.h"
+#include "engine/CTransferPhase.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/Socket.h"
@@ -60,9 +62,11 @@ void CUpgraderApp::RunRecorded()
         return;
     std::string version;
     CJournalOperator journalOperator(m_operator, *m_pLog);
-    if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version))
+    if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version) ||
+        !CheckPackageSums())
         return;
     m_pLog->Started(version, std::string());
+    m_pLog->PackageChecked(m_pinned);
     intro.m_strText = texts::kIntroPrefix + version + ".";
     const int answer = static_cast<int>(intro.DoModal());
     m_pLog->Asked(texts::kIntroCaption, intro.m_strText, CJournalOperator::ButtonName(answer));
@@ -110,7 +114,19 @@ bool CUpgraderApp::StartSockets()
 bool CUpgraderApp::CheckRequiredFiles()
 {
     CJournalOperator journalOperator(m_operator, *m_pLog);
-    return CPackageFiles(m_files, journalOperator).CheckRequiredFiles();
+    CPackageFiles package(m_files, journalOperator);
+    const bool checked = package.CheckRequiredFiles();
+    m_pinned = package.Pinned();
+    return checked;
+}
+
+bool CUpgraderApp::CheckPackageSums()
+{
+    CJournalOperator journalOperator(m_operator, *m_pLog);
+    if (!CPackageSums(m_files, journalOperator).Check(m_pinned))
+        return false;
+    CTransferPhase::PinSentFiles(m_files, m_pinned);
+    return true;
 }
 
 bool CUpgraderApp::CreateProgressWindow()
@@ -128,7 +144,7 @@ bool CUpgraderApp::CreateProgressWindow()
 bool CUpgraderApp::StartWorker()
 {
     m_pWorkerThread = CWorkerThread::Begin(
-        std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested, m_pLog));
+        std::make_unique<CUpgraderThread>(ThreadId(), m_bCancelRequested, m_pLog, m_pinned));
     return m_pWorkerThread != nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "windows/CWindowsOperator.h"
+#include "engine/CPinnedPackage.h"
 #include "platform/win32/CScopedHandle.h"
 #include "platform/win32/CWin32Application.h"
 #include "platform/win32/CWin32FileSystem.h"
@@ -30,6 +31,7 @@ public:
     bool PreTranslateMessage(MSG& message) override;
 
     bool CheckSingleInstance();
+    // Keeps what the check read of the package in m_pinned.
     bool CheckRequiredFiles();
     void RunMessageLoop();
     void RequestCancel();
@@ -43,6 +45,8 @@ private:
     // Start-up and the run after the single-instance guard, with the log open.
     void RunRecorded();
     bool StartSockets();
+    // The package's own checksums, and the files the run sends pinned.
+    bool CheckPackageSums();
     bool CreateProgressWindow();
     bool StartWorker();
     void CloseProgressWindow();
@@ -59,4 +63,5 @@ private:
     std::unique_ptr<CSocketLibrary> m_pSockets;
     CWindowsOperator m_operator;
     CWin32FileSystem m_files;
+    CPinnedPackage m_pinned;
 };

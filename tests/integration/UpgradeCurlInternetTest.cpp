@@ -1,5 +1,6 @@
 // The libcurl FTP adapter against a real FTP server (pyftpdlib) on loopback: what goes over the
 // control connection, what arrives, and how refusals surface.
+#include "platform/CSha256.h"
 #include "platform/posix/CCurlInternet.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,14 @@ std::string BinaryPattern(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         bytes += static_cast<char>(i % 7 == 0 ? '\r' : i % 7 == 1 ? '\n' : (i * 131) % 256);
     return bytes;
+}
+
+// What the package check would pin of a file holding bytes.
+CFilePin PinOf(const std::string& bytes)
+{
+    CSha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return {static_cast<std::int64_t>(bytes.size()), hash.FinishHex()};
 }
 
 // The recording FTP server of this folder, started for one test and stopped after it.
@@ -167,11 +176,11 @@ TEST_F(CurlInternetTest, PutsFilesInBinaryOverActiveConnectionsAfterOneLogin)
     // The progress reported grows to the whole file, so a watcher sees the data move.
     std::vector<std::int64_t> progress;
     const auto record = [&progress](std::int64_t sent) { progress.push_back(sent); };
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", record));
+    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", PinOf(image), record));
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(image.size()));
-    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
+    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", PinOf(archive), [](std::int64_t) {}));
     connection->Close();
 
     EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
@@ -214,7 +223,8 @@ TEST_F(CurlInternetTest, ARefusedStoreFailsThePut)
     WriteWhole(m_folder / "local" / "corvane.sys", BinaryPattern(1000));
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", PinOf(BinaryPattern(1000)),
+                                     [](std::int64_t) {}));
     EXPECT_FALSE(fs::exists(m_folder / "remote" / "corvane.sys"));
 }
 
@@ -223,7 +233,8 @@ TEST_F(CurlInternetTest, AMissingLocalFileFailsThePutWithoutStoring)
     StartServer();
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", CFilePin{},
+                                     [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 0);
 }
@@ -235,7 +246,8 @@ TEST_F(CurlInternetTest, AClosedConnectionPutsNothing)
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
     connection->Close();
-    EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
+    EXPECT_FALSE(
+        connection->PutFile("cui.tar", "cui.tar", PinOf(BinaryPattern(100)), [](std::int64_t) {}));
 }
 
 // A local file that is not a whole regular file: the put fails, and a file refused as it is
@@ -269,7 +281,9 @@ TEST_P(CurlHostileUploadTest, FailsThePut)
         GTEST_SKIP() << skip;
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    // The size a kernel attribute shows, so that the one whose reading fails gets as far as that.
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", CFilePin{4096, ""},
+                                     [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), GetParam().storeSent ? 1 : 0)
         << ReadWhole(LogPath());
@@ -300,43 +314,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileUpload>& info)
     { return std::string(info.param.name); });
 
-TEST_F(CurlInternetTest, AFileThatShrinksDuringThePutFailsIt)
+// A file changed after its check, before the put or while it goes out: nothing of another size
+// puts a STOR on the wire, and whatever the change, the server never receives the file whole.
+struct ChangedUpload
+{
+    const char* name;
+    void (*change)(const fs::path& file);
+    bool duringThePut; // else before it
+    bool storeSent;
+};
+
+class CurlChangedUploadTest : public CurlInternetTest,
+                              public ::testing::WithParamInterface<ChangedUpload>
+{
+};
+
+TEST_P(CurlChangedUploadTest, FailsThePutBeforeTheFileArrivesWhole)
 {
     StartServer();
     const fs::path local = m_folder / "local" / "corvane.sys";
-    WriteWhole(local, BinaryPattern(8 << 20));
+    const std::string image = BinaryPattern(8 << 20);
+    WriteWhole(local, image);
+    const CFilePin pin = PinOf(image);
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    // Once the data moves, the file loses all but its first bytes, as a file being overwritten
-    // or on a medium that goes away would.
-    bool cut = false;
-    const auto cutShort = [&](std::int64_t)
+    bool changed = false;
+    const auto changeOnce = [&](std::int64_t)
     {
-        if (!cut)
-            fs::resize_file(local, 1000);
-        cut = true;
+        if (!changed && GetParam().duringThePut)
+            GetParam().change(local);
+        changed = true;
     };
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", cutShort));
-    EXPECT_TRUE(cut);
+    if (!GetParam().duringThePut)
+        GetParam().change(local);
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", pin, changeOnce));
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), GetParam().storeSent ? 1 : 0);
+    const fs::path remote = m_folder / "remote" / "corvane.sys";
+    EXPECT_TRUE(!fs::exists(remote) || fs::file_size(remote) < image.size());
 }
 
-TEST_F(CurlInternetTest, AFileThatGrowsDuringThePutSendsItsSizeAtTheStart)
+void Shrink(const fs::path& file)
 {
-    StartServer();
-    const fs::path local = m_folder / "local" / "corvane.sys";
-    const std::string image = BinaryPattern(4 << 20);
-    WriteWhole(local, image);
-    auto session = Session(m_server->Port());
-    auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    bool grown = false;
-    const auto grow = [&](std::int64_t)
-    {
-        if (!grown)
-            std::ofstream(local, std::ios::binary | std::ios::app) << std::string(100000, 'g');
-        grown = true;
-    };
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", grow));
-    EXPECT_TRUE(grown);
-    EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
+    fs::resize_file(file, 1000);
 }
+
+void Grow(const fs::path& file)
+{
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(100000, 'g');
+}
+
+// The same size, other bytes near the end, as a second download into the folder would leave.
+void Rewrite(const fs::path& file)
+{
+    std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+    stream.seekp(-10, std::ios::end);
+    stream << "0123456789";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CurlChangedUploadTest,
+    ::testing::Values(ChangedUpload{"ShrunkBefore", Shrink, false, false},
+                      ChangedUpload{"GrownBefore", Grow, false, false},
+                      ChangedUpload{"RewrittenBefore", Rewrite, false, true},
+                      ChangedUpload{"ShrunkDuring", Shrink, true, true},
+                      ChangedUpload{"GrownDuring", Grow, true, true},
+                      ChangedUpload{"RewrittenDuring", Rewrite, true, true}),
+    [](const ::testing::TestParamInfo<ChangedUpload>& info)
+    { return std::string(info.param.name); });
 } // namespace

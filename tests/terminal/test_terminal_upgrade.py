@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -136,6 +137,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def start_simulator(self, scenario=""):
         us.make_package(self.package, NEW, self.image_bytes, 120000)
+        self.assertEqual(subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"],
+                                        cwd=self.package).returncode, 0)
         sim = us.Simulator(scenario, appliance="app1", time_scale=TIME_SCALE)
         self.addCleanup(sim.close)
         return sim
@@ -332,32 +335,64 @@ class TerminalUpgradeTest(unittest.TestCase):
                          [b"admin\n"] * 2)
         self.assertEqual(sim.records("ftp"), [])
 
-    def run_with_spoiled_image(self, spoil_at, spoil):
-        """The image passes the package check and is spoiled once spoil_at shows: the put
-        fails with its box and nothing follows it, neither settings nor a second restart."""
-        sim = self.start_simulator()
-        run = TerminalRun(self.package)
+    def run_with_changed_image(self, change, moment):
+        """The image passes the package check and is changed at a point the program cannot
+        pass by: before its copy, while the confirmation waits for the answer, or during it,
+        while the appliance holds the transfer after its first bytes. The put fails with its
+        box and nothing follows it, neither settings nor a second restart; the appliance never
+        receives the image whole. Returns the simulator and the image's bytes as checked."""
+        sim = self.start_simulator(windows_run.HOLD_IMAGE if moment == "during" else "")
         image = os.path.join(self.package, "corvane.sys")
-        status, output = run.answer_until_end([(re.escape(spoil_at), lambda: spoil(image))])
+        with open(image, "rb") as stream:
+            checked = stream.read()
+        run = TerminalRun(self.package)
+        extra = []
+        if moment == "before":
+            del run.prompts[CONFIRM_QUESTION]
+            extra = [(re.escape(CONFIRM_QUESTION), lambda: (change(image), run.child.sendline("")))]
+        else:
+            def change_when_held():
+                sim.wait_for("sim", "held", timeout=LIMIT_S)
+                change(image)
+                sim.release()
+            changer = threading.Thread(target=change_when_held, daemon=True)
+            changer.start()
+        status, output = run.answer_until_end(extra)
         self.assertEqual(status, 1, output[-2000:])
         self.assertIn(box("Internal error", PUT_FAILED), ANSI.sub("", output))
+        self.assertEqual(len(sim.records("sim", "held")), 1 if moment == "during" else 0)
         sent = [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "command")]
         self.assertNotIn(b"wdb general\n", sent)
         self.assertEqual(sent.count(b"reboot\n"), 1, sent)
-        self.assertEqual([r["text"] for r in sim.records("ftp", "command")
-                          if r["text"].startswith("STOR")], ["STOR corvane.sys\r\n"])
+        self.assertEqual([c for c in sent if c[:4] in (b"cdb ", b"ddb ") and b"mailcheck" not in c],
+                         [])
+        self.assertIn([r["text"] for r in sim.records("ftp", "command")
+                       if r["text"].startswith("STOR")], ([], ["STOR corvane.sys\r\n"]))
+        for stored in sim.records("ftp", "stored"):
+            self.assertLess(stored["size"], len(checked))
+        return sim, checked
 
     def test_image_that_fails_to_read_fails_the_put(self):
-        def fail_reads(image):
-            os.remove(image)
-            os.symlink("/sys/class/net/lo/speed", image)
-        self.run_with_spoiled_image("Finding Corvane", fail_reads)
+        self.run_with_changed_image(windows_run.fail_reads, "before")
 
-    def test_image_that_shrinks_during_the_copy_fails_the_put(self):
-        self.image_bytes = 600000
-        self.lift = us.shape_desk_link(1000)
-        self.run_with_spoiled_image(COPYING_IMAGE, lambda image: os.truncate(image, 1000))
-
+    def test_image_changed_after_its_check_fails_the_put(self):
+        self.image_bytes = 8 << 20
+        changes = (windows_run.truncate, windows_run.grow, windows_run.rewrite)
+        sim = None
+        for moment in ("before", "during"):
+            for change in changes:
+                with self.subTest(change=change.__name__, moment=moment):
+                    # One appliance at a time on the bed: the last one stays for the next run.
+                    if sim:
+                        sim.close()
+                    sim, checked = self.run_with_changed_image(change, moment)
+        # The package restored, the next run upgrades the same appliance.
+        image = os.path.join(self.package, "corvane.sys")
+        with open(image, "wb") as stream:
+            stream.write(checked)
+        status, output = TerminalRun(self.package).answer_until_end()
+        self.assertEqual(status, 0, output[-2000:])
+        self.assertEqual(sim.state_file("corvane.sys"), checked)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
