@@ -2,6 +2,7 @@
 // control connection, what arrives, and how refusals surface.
 #include "platform/CSha256.h"
 #include "platform/posix/CCurlInternet.h"
+#include "tests/support/FileChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,8 @@ protected:
         // A parameterised test's name holds a "/", which would make the folder a subfolder.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        m_folder = fs::temp_directory_path() /
-                   ("corvane-curl-" + std::to_string(getpid()) + "-" + name);
+        m_folder =
+            fs::temp_directory_path() / ("corvane-curl-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "local");
         fs::create_directories(m_folder / "remote");
@@ -233,8 +234,8 @@ TEST_F(CurlInternetTest, AMissingLocalFileFailsThePutWithoutStoring)
     StartServer();
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", CFilePin{},
-                                     [](std::int64_t) {}));
+    EXPECT_FALSE(
+        connection->PutFile("corvane.sys", "corvane.sys", CFilePin{}, [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 0);
 }
@@ -282,8 +283,8 @@ TEST_P(CurlHostileUploadTest, FailsThePut)
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
     // The size a kernel attribute shows, so that the one whose reading fails gets as far as that.
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", CFilePin{4096, ""},
-                                     [](std::int64_t) {}));
+    EXPECT_FALSE(
+        connection->PutFile("corvane.sys", "corvane.sys", CFilePin{4096, ""}, [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), GetParam().storeSent ? 1 : 0)
         << ReadWhole(LogPath());
@@ -354,32 +355,14 @@ TEST_P(CurlChangedUploadTest, FailsThePutBeforeTheFileArrivesWhole)
     EXPECT_TRUE(!fs::exists(remote) || fs::file_size(remote) < image.size());
 }
 
-void Shrink(const fs::path& file)
-{
-    fs::resize_file(file, 1000);
-}
-
-void Grow(const fs::path& file)
-{
-    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(100000, 'g');
-}
-
-// The same size, other bytes near the end, as a second download into the folder would leave.
-void Rewrite(const fs::path& file)
-{
-    std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
-    stream.seekp(-10, std::ios::end);
-    stream << "0123456789";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, CurlChangedUploadTest,
-    ::testing::Values(ChangedUpload{"ShrunkBefore", Shrink, false, false},
-                      ChangedUpload{"GrownBefore", Grow, false, false},
-                      ChangedUpload{"RewrittenBefore", Rewrite, false, true},
-                      ChangedUpload{"ShrunkDuring", Shrink, true, true},
-                      ChangedUpload{"GrownDuring", Grow, true, true},
-                      ChangedUpload{"RewrittenDuring", Rewrite, true, true}),
+    ::testing::Values(ChangedUpload{"ShrunkBefore", file_changes::Shrink, false, false},
+                      ChangedUpload{"GrownBefore", file_changes::Grow, false, false},
+                      ChangedUpload{"RewrittenBefore", file_changes::Rewrite, false, true},
+                      ChangedUpload{"ShrunkDuring", file_changes::Shrink, true, true},
+                      ChangedUpload{"GrownDuring", file_changes::Grow, true, true},
+                      ChangedUpload{"RewrittenDuring", file_changes::Rewrite, true, true}),
     [](const ::testing::TestParamInfo<ChangedUpload>& info)
     { return std::string(info.param.name); });
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/integration/UpgradeTestRig.h"
 
 #include "platform/MessageBoxStyle.h"
+#include "tests/support/FileChanges.h"
 
 #include <signal.h>
 
@@ -23,24 +24,6 @@ struct ChangedImage
     void (*change)(const fs::path& image);
     bool duringTheCopy; // else after the confirmation, before the copy
 };
-
-void Shrink(const fs::path& image)
-{
-    fs::resize_file(image, 1000);
-}
-
-void Grow(const fs::path& image)
-{
-    std::ofstream(image, std::ios::binary | std::ios::app) << std::string(1000, 'g');
-}
-
-// The same size with other bytes at its end, as a second download into the folder leaves it.
-void Rewrite(const fs::path& image)
-{
-    std::fstream stream(image, std::ios::binary | std::ios::in | std::ios::out);
-    stream.seekp(-16, std::ios::end);
-    stream << "another download";
-}
 
 class UpgradePinnedPackageTest : public ::testing::TestWithParam<ChangedImage>
 {
@@ -103,13 +86,14 @@ TEST_P(UpgradePinnedPackageTest, AChangedImageFailsThePutBeforeAnySetting)
     EXPECT_TRUE(sim.ReadStateFile("corvane.sys") == image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, UpgradePinnedPackageTest,
-                         ::testing::Values(ChangedImage{"ShrunkBeforeTheCopy", Shrink, false},
-                                           ChangedImage{"GrownBeforeTheCopy", Grow, false},
-                                           ChangedImage{"RewrittenBeforeTheCopy", Rewrite, false},
-                                           ChangedImage{"ShrunkDuringTheCopy", Shrink, true},
-                                           ChangedImage{"GrownDuringTheCopy", Grow, true},
-                                           ChangedImage{"RewrittenDuringTheCopy", Rewrite, true}),
-                         [](const ::testing::TestParamInfo<ChangedImage>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Changes, UpgradePinnedPackageTest,
+    ::testing::Values(ChangedImage{"ShrunkBeforeTheCopy", file_changes::Shrink, false},
+                      ChangedImage{"GrownBeforeTheCopy", file_changes::Grow, false},
+                      ChangedImage{"RewrittenBeforeTheCopy", file_changes::Rewrite, false},
+                      ChangedImage{"ShrunkDuringTheCopy", file_changes::Shrink, true},
+                      ChangedImage{"GrownDuringTheCopy", file_changes::Grow, true},
+                      ChangedImage{"RewrittenDuringTheCopy", file_changes::Rewrite, true}),
+    [](const ::testing::TestParamInfo<ChangedImage>& info)
+    { return std::string(info.param.name); });
 } // namespace

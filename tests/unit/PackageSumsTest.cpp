@@ -7,6 +7,7 @@
 #include "platform/MessageBoxStyle.h"
 #include "platform/posix/CPosixFileSystem.h"
 #include "platform/posix/CScriptedOperator.h"
+#include "tests/support/Sha256Sum.h"
 
 #include <sys/stat.h>
 
@@ -30,18 +31,6 @@ void Put(const std::string& name, const std::string& bytes)
 void Folder(const std::string& name)
 {
     ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
-}
-
-// sha256sum's digest of a file of this folder, as a second opinion on ours.
-std::string Sha256SumOf(const std::string& name)
-{
-    std::FILE* pipe = ::popen(("sha256sum < '" + name + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const std::size_t got = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, got);
 }
 
 // What sha256sum writes for these files of this folder.
