@@ -555,6 +555,7 @@ class ChangedImage(Scenario):
             stream.write(self.original)
         follower = self.follow(self.args.fast_program, package, Scenario.handlers(self),
                                self.limit_s)
+        self.report(follower)
         expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(SUCCESS_TITLE,
                                                                            SUCCESS_TEXT)],
                "the run with the package restored: boxes %s" % follower.boxes)
