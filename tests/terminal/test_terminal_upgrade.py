@@ -308,6 +308,54 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertEqual(sim.records("cmd"), [])
         self.assertEqual(sim.records("ftp"), [])
 
+    def test_package_sums_are_checked_before_anything_is_sent(self):
+        """The package's SHA256SUMS (make-package writes it) is right, and the run goes on to
+        the upgrade; wrong for one file, naming a missing file, unreadable or malformed, the
+        program names the file, exits with 2 and sends nothing."""
+        sim = self.start_simulator()
+        sums = os.path.join(self.package, "SHA256SUMS")
+        with open(sums) as stream:
+            right = stream.read()
+        again = " Copy the upgrade package again and run the Corvane upgrade utility again."
+        cases = [
+            ("0" * 64 + "  cui.tar\n",
+             "[%sWrong checksum]\nThe file cui.tar listed in SHA256SUMS does not match its "
+             "checksum: it is damaged or has been changed.%s" % (us.BOX_PREFIX, again)),
+            (right + "0" * 64 + "  ui.bin\n",
+             "[%sCannot open file]\nThe file ui.bin listed in SHA256SUMS is missing.%s"
+             % (us.BOX_PREFIX, again)),
+            (None, "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
+             "upgrade package, cannot be read.%s" % (us.BOX_PREFIX, again)),
+            (right.replace("  cui.tar", "\tcui.tar"),
+             "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
+             "upgrade package, is damaged: its line 2 is not a checksum followed by a file "
+             "name.%s" % (us.BOX_PREFIX, again)),
+        ]
+        arguments = unattended_arguments(self.package)
+        for content, told in cases:
+            os.remove(sums)
+            if content is None:
+                os.symlink("/proc/self/mem", sums)
+            else:
+                with open(sums, "w") as stream:
+                    stream.write(content)
+            result = run_without_input(self.package, arguments, timeout=30, text=True)
+            self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
+            self.assertIn(told, result.stderr)
+        time.sleep(1)
+        self.assertEqual(sim.records("udp"), [])
+        self.assertEqual(sim.records("cmd"), [])
+        self.assertEqual(sim.records("ftp"), [])
+        # The right sums: the same command line upgrades the appliance.
+        os.remove(sums)
+        with open(sums, "w") as stream:
+            stream.write(right)
+        result = run_without_input(self.package, arguments, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
+        failures = []
+        windows_run.check_stored(failures, sim, self.package, ["corvane.sys", "cui.tar"])
+        self.assertEqual(failures, [])
+
     def test_typed_address_is_read_as_decimal(self):
         # Nothing answers discovery or at the factory address: the operator types the address.
         us.make_package(self.package, NEW, self.image_bytes, 120000)
