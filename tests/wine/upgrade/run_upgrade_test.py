@@ -73,6 +73,26 @@ def sha256(path):
         return hashlib.sha256(stream.read()).hexdigest()
 
 
+def checked_files(package):
+    """The files of a package made by make-package as the check reads them, in the list's order:
+    the record's "file" objects."""
+    with open(os.path.join(package, "RequiredFiles.txt")) as stream:
+        names = stream.read().split()
+    files = []
+    for name in names:
+        with open(os.path.join(package, name), "rb") as stream:
+            data = stream.read()
+        files.append({"type": "file", "name": name, "size": len(data),
+                      "sha256": hashlib.sha256(data).hexdigest()})
+    return files
+
+
+def checked_file_lines(files):
+    """The log's lines for the files the check read."""
+    return ["package file %s: %d bytes, sha256 %s" % (f["name"], f["size"], f["sha256"])
+            for f in files]
+
+
 def commands(sim):
     return [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "command")]
 
@@ -403,6 +423,9 @@ class Logged(Full):
                   for r in sim.records("udp", "datagram")]
         expect(self.failures, [b for b in bodies if b.startswith("datagram sent")] == probes,
                "datagrams sent")
+        checked = checked_file_lines(checked_files(package))
+        expect(self.failures, [b for b in bodies if b.startswith("package file ")] == checked,
+               "files checked: %s" % [b for b in bodies if b.startswith("package file ")])
         puts = ["ftp put done, sent %s: %d of %d bytes" % (r["name"], r["size"], r["size"])
                 for r in sim.records("ftp", "stored")]
         expect(self.failures, [b for b in bodies if b.startswith("ftp put done")] == puts,
