@@ -202,9 +202,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def test_ctrl_c_during_the_copy_cancels_at_the_next_point(self):
         self.image_bytes = 600000
-        sim = self.start_simulator()
-        # About 5 s for the image: time for Ctrl-C, the question and the answer.
-        self.lift = us.shape_desk_link(1000)
+        # The image's copy crawls until released: time for Ctrl-C, the question and the answer.
+        sim = self.start_simulator(windows_run.HOLD_IMAGE)
         run = TerminalRun(self.package)
         asked = []
 
@@ -215,6 +214,8 @@ class TerminalUpgradeTest(unittest.TestCase):
             run.child.expect_exact(CANCEL_QUESTION)
             asked.append(len(sim.records("ftp", "stored")))
             run.child.sendline("y")
+            run.child.expect_exact("Canceling")
+            sim.release()
         status, output = run.answer_until_end([(re.escape(COPYING_IMAGE), interrupt)])
         self.assertEqual(asked, [0], "asked while the image was being copied, once")
         self.assertEqual(status, 1, output[-2000:])
@@ -229,8 +230,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def test_second_ctrl_c_ends_at_once(self):
         self.image_bytes = 600000
-        self.start_simulator()
-        self.lift = us.shape_desk_link(1000)
+        # The image's copy crawls: the program is still copying when both come.
+        self.start_simulator(windows_run.HOLD_IMAGE)
         run = TerminalRun(self.package)
 
         def interrupt_twice():

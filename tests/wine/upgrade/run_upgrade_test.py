@@ -56,6 +56,9 @@ SETTINGS_COUNT = 29
 PUT_FAILED_TITLE = us.BOX_PREFIX + "Internal error"
 PUT_FAILED_TEXT = "Cannot put the file. Try running the Corvane upgrade utility again."
 ADDRESS_CAPTION, ADDRESS_EDIT = "Corvane Upgrade Utility - Get IP Address", 1000
+NOTE = 1006
+# The appliance holds the image's transfer at a crawl after its first bytes until released.
+HOLD_IMAGE = "fault_at = ftp-data:corvane.sys\nfault = hold\n"
 ENTER_ADDRESS_TITLE = us.BOX_PREFIX + "Enter IP address"
 NEED_IPV4 = ("The address must be an IPv4 address: four numbers from 0 to 255 separated by dots, "
              "such as 192.168.42.253. Please enter the IP address of your Corvane, then click OK.")
@@ -270,16 +273,14 @@ class CancelConfirm(Scenario):
 
 
 class CancelImage(Scenario):
+    # The appliance holds the image's transfer at a crawl until the cancel has been confirmed:
+    # the copy cannot end before the close box, its question and the answer, however slow the
+    # machine.
     image_bytes = 600000
+    scenario_text = HOLD_IMAGE
 
     def prepare(self, package):
-        # About 5 s for the image: long enough for the close box, its question and the answer.
-        self.lift = us.shape_desk_link(1000)
         self.requested = False
-
-    def cleanup(self):
-        if hasattr(self, "lift"):
-            self.lift()
 
     def status_seen(self, seconds, text):
         super().status_seen(seconds, text)
@@ -296,6 +297,10 @@ class CancelImage(Scenario):
     def answer_yes(self, robot, handle):
         self.confirmed_while = self.last_status()
         robot.press(handle, "YES")
+        # The request is made once the note says so; then the copy may end.
+        robot.run("use " + self.follower.progress)
+        robot.run("wait-text %d Canceling 20000" % NOTE)
+        self.sim.release()
 
     def last_status(self):
         return self.follower.statuses[-1][1] if self.follower.statuses else None
@@ -476,9 +481,6 @@ class TypedAddress(Scenario):
         expect(self.failures, commands(sim) == [b"cdb general system mailcheck 0\n",
                                                 b"reboot\n", b"ver\n"],
                "commands: %s" % commands(sim))
-
-
-HOLD_IMAGE = "fault_at = ftp-data:corvane.sys\nfault = hold\n"
 
 
 def truncate(image):
