@@ -26,7 +26,6 @@ public:
 
     // The bytes still to read by the pin.
     std::int64_t Left() const { return m_pin.size - m_nRead; }
-    bool Failed() const { return m_bFailed; }
 
 private:
     const CFilePin m_pin;
