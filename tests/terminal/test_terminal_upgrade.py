@@ -298,6 +298,11 @@ class TerminalUpgradeTest(unittest.TestCase):
              "A line of the file that contains the list of required files is longer than 512 "
              "characters."),
         ]
+        self.check_refused_before_anything_is_sent(sim, cases)
+
+    def check_refused_before_anything_is_sent(self, sim, cases):
+        """Each (spoil, told) of cases: the package spoiled so, the unattended program tells it
+        on standard error and exits with 2, and the appliance has received nothing."""
         arguments = unattended_arguments(self.package)
         for spoil, told in cases:
             spoil()
@@ -318,40 +323,36 @@ class TerminalUpgradeTest(unittest.TestCase):
         with open(sums) as stream:
             right = stream.read()
         again = " Copy the upgrade package again and run the Corvane upgrade utility again."
-        cases = [
-            ("0" * 64 + "  cui.tar\n",
+
+        def write_sums(content):
+            def spoil():
+                os.remove(sums)
+                if content is None:
+                    os.symlink("/proc/self/mem", sums)
+                    return
+                with open(sums, "w") as stream:
+                    stream.write(content)
+            return spoil
+        self.check_refused_before_anything_is_sent(sim, [
+            (write_sums("0" * 64 + "  cui.tar\n"),
              "[%sWrong checksum]\nThe file cui.tar listed in SHA256SUMS does not match its "
              "checksum: it is damaged or has been changed.%s" % (us.BOX_PREFIX, again)),
-            (right + "0" * 64 + "  ui.bin\n",
+            (write_sums(right + "0" * 64 + "  ui.bin\n"),
              "[%sCannot open file]\nThe file ui.bin listed in SHA256SUMS is missing.%s"
              % (us.BOX_PREFIX, again)),
-            (None, "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
+            (write_sums(None),
+             "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
              "upgrade package, cannot be read.%s" % (us.BOX_PREFIX, again)),
-            (right.replace("  cui.tar", "\tcui.tar"),
+            (write_sums(right.replace("  cui.tar", "\tcui.tar")),
              "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
              "upgrade package, is damaged: its line 2 is not a checksum followed by a file "
              "name.%s" % (us.BOX_PREFIX, again)),
-        ]
-        arguments = unattended_arguments(self.package)
-        for content, told in cases:
-            os.remove(sums)
-            if content is None:
-                os.symlink("/proc/self/mem", sums)
-            else:
-                with open(sums, "w") as stream:
-                    stream.write(content)
-            result = run_without_input(self.package, arguments, timeout=30, text=True)
-            self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
-            self.assertIn(told, result.stderr)
-        time.sleep(1)
-        self.assertEqual(sim.records("udp"), [])
-        self.assertEqual(sim.records("cmd"), [])
-        self.assertEqual(sim.records("ftp"), [])
+        ])
         # The right sums: the same command line upgrades the appliance.
         os.remove(sums)
         with open(sums, "w") as stream:
             stream.write(right)
-        result = run_without_input(self.package, arguments, text=True)
+        result = run_without_input(self.package, unattended_arguments(self.package), text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
         failures = []
         windows_run.check_stored(failures, sim, self.package, ["corvane.sys", "cui.tar"])
