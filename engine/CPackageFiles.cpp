@@ -165,7 +165,7 @@ CPackageFiles::Status CPackageFiles::CheckList(std::string& name)
 
 CPackageFiles::Status CPackageFiles::CheckListedFile(const std::string& name)
 {
-    switch (m_files.CheckFile(name))
+    switch (m_pinned.Pin(m_files, name))
     {
     case FileCheck::Readable:
         return Status::Ok;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/CPinnedPackage.h"
+
 #include <cstddef>
 #include <string>
 
@@ -53,6 +55,9 @@ public:
     Status CheckList(std::string& name);
     Status ReadVersion(std::string& version);
 
+    // Every listed file that the check read whole, with its size and digest.
+    CPinnedPackage& Pinned() { return m_pinned; }
+
 private:
     Status CheckListedFile(const std::string& name);
     Status CheckSentFiles(std::string& name);
@@ -60,4 +65,5 @@ private:
 
     IFileSystem& m_files;
     IOperator& m_operator;
+    CPinnedPackage m_pinned;
 };

@@ -3,6 +3,7 @@
 #include "engine/CCopyEstimate.h"
 #include "engine/CFtpWatchdog.h"
 #include "engine/CPackageFiles.h"
+#include "engine/CPinnedPackage.h"
 #include "engine/CUpgrader.h"
 #include "link/CCommandSocket.h"
 #include "link/RunMessages.h"
@@ -59,6 +60,11 @@ std::string WithoutTrailingWhiteSpace(std::string text)
     return text;
 }
 } // namespace
+
+void CTransferPhase::PinSentFiles(IFileSystem& files, CPinnedPackage& pinned)
+{
+    pinned.PinUnpinned(files, {kSystemImage, kArchive});
+}
 
 std::unique_ptr<IInternetSession> CTransferPhase::OpenInternetSession(CUpgrader& upgrader)
 {
@@ -189,11 +195,17 @@ bool CTransferPhase::GetSize(const char* localName, std::int32_t& size)
 
 bool CTransferPhase::Put(IFtpConnection& connection, const char* fileName)
 {
-    // The size was read for the estimate just before; should it fail now, no drain is allowed
-    // for, and the put, which reads the same file, fails by itself.
-    std::int32_t size = 0;
-    m_upgrader.Ports().files.GetSize(fileName, size);
-    const std::uint32_t drainMs = DrainAllowanceMs(size);
+    IRunLog& runLog = m_upgrader.Ports().runLog;
+    // Only what the package check read whole is sent, and only as it was then.
+    const CFilePin* pin = m_upgrader.Pinned().Find(fileName);
+    if (pin == nullptr)
+    {
+        runLog.Record(RunFact::FtpPutFailed, std::string(fileName) + ": not checked");
+        m_upgrader.ShowFailure(kCannotPut, run_messages::kInternalError);
+        return false;
+    }
+    const std::int64_t size = pin->size;
+    const std::uint32_t drainMs = DrainAllowanceMs(static_cast<std::int32_t>(size));
     CFtpWatchdog watchdog(m_upgrader.Ports().clock,
                           [this] { m_upgrader.EndWithFailure(kCannotPut); });
     std::int64_t handedOver = 0;
@@ -202,9 +214,8 @@ bool CTransferPhase::Put(IFtpConnection& connection, const char* fileName)
         handedOver = sent;
         watchdog.NoteProgress(sent >= size ? drainMs : 0);
     };
-    IRunLog& runLog = m_upgrader.Ports().runLog;
     runLog.Record(RunFact::FtpPut, std::string(fileName) + ": " + std::to_string(size) + " bytes");
-    const bool put = connection.PutFile(fileName, fileName, noteProgress);
+    const bool put = connection.PutFile(fileName, fileName, *pin, noteProgress);
     const bool stalled = watchdog.Stop();
     runLog.Record(put && !stalled ? RunFact::FtpPutDone : RunFact::FtpPutFailed,
                   std::string(fileName) + ": " + std::to_string(handedOver) + " of " +

@@ -4,7 +4,9 @@
 #include <string>
 
 class CCommandSocket;
+class CPinnedPackage;
 class CUpgrader;
+class IFileSystem;
 class IFtpConnection;
 class IInternetSession;
 
@@ -15,6 +17,12 @@ class CTransferPhase
 {
 public:
     static constexpr char kAgentName[] = "Veltrix Olvana Corvane upgrade utility";
+    // The files sent, by their names in the working folder and on the appliance.
+    static constexpr char kSystemImage[] = "corvane.sys";
+    static constexpr char kArchive[] = "cui.tar";
+
+    // Pins the files sent that pinned does not hold yet, so that none goes out unchecked.
+    static void PinSentFiles(IFileSystem& files, CPinnedPackage& pinned);
 
     // Opens the run's Internet session; null, after a box, when it cannot be opened.
     static std::unique_ptr<IInternetSession> OpenInternetSession(CUpgrader& upgrader);

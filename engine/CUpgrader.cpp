@@ -87,6 +87,7 @@ int CUpgrader::RunUpgrade()
     CTransferPhase transfer(*this, *internet);
     std::string packageVersion;
     CMessageBuffer message;
+    CTransferPhase::PinSentFiles(m_ports.files, m_pinned);
     const std::unique_ptr<CCommandSocket> session = ReadPackageAndLogIn(packageVersion);
     if (!session)
         return 0;

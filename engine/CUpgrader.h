@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/CPinnedPackage.h"
 #include "engine/CReadiness.h"
 #include "engine/UpgraderPorts.h"
 #include "link/CredentialStore.h"
@@ -61,6 +62,11 @@ public:
     void GiveAddress(std::string address) { m_strGivenAddress = std::move(address); }
     const std::string& GivenAddress() const { return m_strGivenAddress; }
 
+    // The package as the front end's check pinned it; the run pins the files it sends that the
+    // check did not read before anything goes out, and sends each only as pinned.
+    void PinPackage(CPinnedPackage pinned) { m_pinned = std::move(pinned); }
+    const CPinnedPackage& Pinned() const { return m_pinned; }
+
     char m_szAddress[kAddressCapacity] = {};
 
 private:
@@ -74,4 +80,5 @@ private:
     std::string m_strUserName;
     std::string m_strPassword;
     std::string m_strGivenAddress;
+    CPinnedPackage m_pinned;
 };

@@ -12,6 +12,12 @@ void CJournalFanOut::Started(const std::string& packageVersion, const std::strin
         journal->Started(packageVersion, address);
 }
 
+void CJournalFanOut::PackageChecked(const CPinnedPackage& package)
+{
+    for (IRunJournal* journal : m_journals)
+        journal->PackageChecked(package);
+}
+
 void CJournalFanOut::Notified(unsigned message, const char* text, long amount)
 {
     for (IRunJournal* journal : m_journals)

@@ -11,6 +11,7 @@ public:
 
     void Record(RunFact fact, std::string_view detail) override;
     void Started(const std::string& packageVersion, const std::string& address) override;
+    void PackageChecked(const CPinnedPackage& package) override;
     void Notified(unsigned message, const char* text, long amount) override;
     void Asked(const std::string& title, const std::string& text,
                const std::string& answer) override;

@@ -1,5 +1,6 @@
 #include "frontend/CJsonRunStream.h"
 
+#include "engine/CPinnedPackage.h"
 #include "frontend/CJsonText.h"
 #include "platform/UpgradeMessages.h"
 
@@ -57,6 +58,14 @@ void CJsonRunStream::Started(const std::string& packageVersion, const std::strin
 {
     const std::lock_guard<std::mutex> hold(m_mutex);
     EmitStart(packageVersion, address.empty() ? m_givenAddress : address);
+}
+
+void CJsonRunStream::PackageChecked(const CPinnedPackage& package)
+{
+    for (const CPinnedPackage::CFile& file : package.Files())
+        Emit("\"type\":\"file\",\"name\":" + CJsonText::Quote(file.name) +
+             ",\"size\":" + std::to_string(file.pin.size) +
+             ",\"sha256\":" + CJsonText::Quote(file.pin.sha256));
 }
 
 void CJsonRunStream::Notified(unsigned message, const char* text, long)

@@ -1,5 +1,6 @@
 #include "frontend/CRunLogWriter.h"
 
+#include "engine/CPinnedPackage.h"
 #include "frontend/CPrintableText.h"
 #include "platform/UpgradeMessages.h"
 
@@ -104,6 +105,13 @@ void CRunLogWriter::Started(const std::string& packageVersion, const std::string
     Write("start, package version", packageVersion);
     if (!address.empty())
         Write("address given", address);
+}
+
+void CRunLogWriter::PackageChecked(const CPinnedPackage& package)
+{
+    for (const CPinnedPackage::CFile& file : package.Files())
+        Write("package file", file.name + ": " + std::to_string(file.pin.size) + " bytes, sha256 " +
+                                  file.pin.sha256);
 }
 
 void CRunLogWriter::Notified(unsigned message, const char* text, long amount)

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/RunLog.h"
 
+class CPinnedPackage;
+
 #include <string>
 
 // A record of one run as a front end sees it: the worker's traffic and facts (IRunLog) and what
@@ -14,6 +16,8 @@ public:
     // The program has read its package and the run is about to be offered to the operator;
     // address is the Corvane's when known before the run (given on the command line), else empty.
     virtual void Started(const std::string& packageVersion, const std::string& address) = 0;
+    // The files of the package as its check read them: each one's name, size and SHA-256.
+    virtual void PackageChecked(const CPinnedPackage& package) = 0;
     // A notification of the worker, as posted; text is null or a string constant.
     virtual void Notified(unsigned message, const char* text, long amount) = 0;
     // A box or dialog shown to the operator, its text, and the button chosen (with what was

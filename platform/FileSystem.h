@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,10 +44,14 @@ public:
     // a wildcard pattern that matches counts, an empty name does not.
     virtual bool Exists(const std::string& name) = 0;
 
+    // Each piece of a file as a check reads it, in order, so that the caller can take its digest.
+    using Pieces = std::function<void(const char* data, std::size_t size)>;
+
     // Whether name is a regular file that can be opened and read to its end, as a file to be sent
-    // must be. A name with wildcards is judged by the first regular file that it matches; when
-    // it matches only folders or other entries, by the first entry.
-    virtual FileCheck CheckFile(const std::string& name) = 0;
+    // must be; onPiece is given every piece read. A name with wildcards is judged by the first
+    // regular file that it matches; when it matches only folders or other entries, by the first
+    // entry.
+    virtual FileCheck CheckFile(const std::string& name, const Pieces& onPiece) = 0;
 
     // The size of the entry that a directory search finds, as a signed 32-bit value.
     virtual bool GetSize(const std::string& name, std::int32_t& size) = 0;

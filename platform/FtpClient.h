@@ -27,15 +27,26 @@ constexpr int kDataConnectionTimeoutMs = 30000;
 constexpr int kStalledMs = 60000;
 } // namespace ftp_bounds
 
+// What a file to be sent held when the package was checked: its size and SHA-256 (64 lower-case
+// hex digits). An upload sends the file only while it still holds exactly that.
+struct CFilePin
+{
+    std::int64_t size = 0;
+    std::string sha256;
+};
+
 // One FTP connection (active mode, default port 21). Windows: WinInet; natively libcurl.
 class IFtpConnection
 {
 public:
     virtual ~IFtpConnection() = default;
-    // Binary upload of a local file of the working folder; true on success. onProgress is
-    // called, on the caller's thread, each time more of the file has been handed to the
-    // system for sending, with the bytes handed over so far.
+    // Binary upload of a local file of the working folder; true on success. A file whose size is
+    // not the pinned one puts nothing on the wire; one that changes while it is being sent fails
+    // the put before its last piece goes out (CPinnedUpload). onProgress is called, on the
+    // caller's thread, each time more of the file has been handed to the system for sending,
+    // with the bytes handed over so far.
     virtual bool PutFile(const std::string& localName, const std::string& remoteName,
+                         const CFilePin& pin,
                          const std::function<void(std::int64_t)>& onProgress) = 0;
     virtual void Close() = 0;
 };

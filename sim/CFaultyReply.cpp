@@ -29,6 +29,9 @@ CSessionActions CFaultyReply::Replace(const CScenarioFault& fault, const std::st
                                      recordKind, delayMs)};
     case Kind::Trickle:
         return {CSessionAction::Repeat(std::string(1, kFiller), recordKind, fault.paceMs)};
+    case Kind::Hold:
+        // Only a transfer is held (the scenario refuses it elsewhere): the reply stays healthy.
+        return {CSessionAction::Send(reply, recordKind, delayMs)};
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "sim/CFtpDataChannel.h"
 
 #include "sim/CAppliance.h"
+#include "sim/CJsonLine.h"
 #include "sim/NetAddress.h"
 #include "sim/SimLog.h"
 
@@ -15,6 +16,12 @@ namespace
 constexpr std::chrono::seconds kConnectionTimeout(30);
 constexpr std::chrono::seconds kIdleTimeout(60);
 constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr int kHeldBufferBytes = 4096;
+// A held transfer reads this much at this pace (about 20 KiB a second): the client sees its
+// data move, so that its own stall limits never end the copy, yet a large file stays far from
+// its end for minutes.
+constexpr std::size_t kTrickleBytes = 4096;
+constexpr std::chrono::milliseconds kTricklePace(200);
 } // namespace
 
 CFtpDataChannel::CFtpDataChannel(CAppliance& appliance, std::uint32_t localAddress)
@@ -90,6 +97,13 @@ bool CFtpDataChannel::StartConnect(std::uint32_t address, std::uint16_t port)
     m_data.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!m_data.IsOpen())
         return false;
+    // A held transfer takes little into its buffer, so that a large file's sender is still well
+    // short of its end while the transfer crawls.
+    if (m_fault == Fault::Hold)
+    {
+        const int small = kHeldBufferBytes;
+        ::setsockopt(m_data.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     const sockaddr_in endpoint = MakeEndpoint(address, port);
     if (::connect(m_data.Get(), reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) !=
             0 &&
@@ -110,6 +124,9 @@ int CFtpDataChannel::PollFd(short& events) const
         return m_earlyEnd ? -1 : m_data.Get();
     case State::Withheld:
         return -1;
+    case State::Trickling:
+        events = POLLIN;
+        return Clock::now() >= m_nextTrickle ? m_data.Get() : -1;
     case State::Accepting:
     case State::Idle:
         // A passive client may connect before it sends STOR; accept it early.
@@ -133,7 +150,7 @@ bool CFtpDataChannel::Handle(short revents, CFtpSession::CTransferResult& result
         Touch();
         return OpenFile() ? false : Finish(Outcome::WriteFailed, result);
     }
-    if (m_state == State::Receiving)
+    if (m_state == State::Receiving || m_state == State::Trickling)
         return Receive(result);
     // Idle or Accepting: the listener is readable.
     m_data.Reset(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
@@ -160,7 +177,8 @@ bool CFtpDataChannel::CheckDeadline(Clock::time_point now, CFtpSession::CTransfe
     if (now < m_deadline)
         return false;
     LogLine("data connection for " + m_name + " timed out");
-    return Finish(m_state == State::Receiving ? Outcome::Dropped : Outcome::NoConnection, result);
+    const bool receiving = m_state == State::Receiving || m_state == State::Trickling;
+    return Finish(receiving ? Outcome::Dropped : Outcome::NoConnection, result);
 }
 
 bool CFtpDataChannel::OpenFile()
@@ -181,7 +199,8 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
 {
     using Outcome = CFtpSession::CTransferResult::Outcome;
     char buffer[kChunkSize];
-    const ssize_t received = ::recv(m_data.Get(), buffer, sizeof buffer, 0);
+    const ssize_t received = ::recv(m_data.Get(), buffer,
+                                    m_state == State::Trickling ? kTrickleBytes : sizeof buffer, 0);
     if (received < 0)
     {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
@@ -199,6 +218,12 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
         return Finish(Outcome::Dropped, result);
     if (m_fault == Fault::StopReading)
         m_state = State::Withheld;
+    if (m_fault == Fault::Hold && m_state == State::Receiving)
+    {
+        m_state = State::Trickling;
+        m_appliance.Transcript().Record("sim", "held", CJsonLine().Text("name", m_name));
+    }
+    m_nextTrickle = Clock::now() + kTricklePace;
     if (!m_ascii)
     {
         if (!WriteBytes(buffer, static_cast<std::size_t>(received)))
@@ -222,6 +247,16 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
     if (m_size > kMaxFileSize)
         return Finish(Outcome::TooLarge, result);
     return false;
+}
+
+void CFtpDataChannel::Release()
+{
+    if (m_state != State::Trickling)
+        return;
+    m_fault = Fault::None;
+    m_state = State::Receiving;
+    Touch();
+    m_appliance.Transcript().Record("sim", "released", CJsonLine().Text("name", m_name));
 }
 
 bool CFtpDataChannel::WriteBytes(const char* data, std::size_t length)
@@ -267,5 +302,6 @@ bool CFtpDataChannel::Finish(CFtpSession::CTransferResult::Outcome outcome,
 
 void CFtpDataChannel::Touch()
 {
-    m_deadline = Clock::now() + (m_state == State::Receiving ? kIdleTimeout : kConnectionTimeout);
+    const bool receiving = m_state == State::Receiving || m_state == State::Trickling;
+    m_deadline = Clock::now() + (receiving ? kIdleTimeout : kConnectionTimeout);
 }

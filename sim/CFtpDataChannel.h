@@ -1,7 +1,7 @@
 #pragma once
+#include "platform/CSha256.h"
 #include "sim/CFileDescriptor.h"
 #include "sim/CFtpSession.h"
-#include "sim/CSha256.h"
 #include "sim/IFtpDataPort.h"
 
 #include <chrono>
@@ -34,6 +34,8 @@ public:
     bool Handle(short revents, CFtpSession::CTransferResult& result);
     // Ends a transfer whose connection does not come or stays silent for too long.
     bool CheckDeadline(Clock::time_point now, CFtpSession::CTransferResult& result);
+    // Lets a transfer held by a hold fault go on at full speed.
+    void Release();
 
 private:
     enum class State
@@ -43,7 +45,9 @@ private:
         Accepting,
         Receiving,
         // A fault holds the transfer: no connection is made and nothing more is read.
-        Withheld
+        Withheld,
+        // A hold fault keeps the transfer at a crawl, a little at a time, until released.
+        Trickling
     };
 
     bool StartConnect(std::uint32_t address, std::uint16_t port);
@@ -68,6 +72,7 @@ private:
     long long m_size = 0;
     CSha256 m_hash;
     Clock::time_point m_deadline;
+    Clock::time_point m_nextTrickle;
     // A transfer that failed at its start ends at the next deadline check.
     std::optional<CFtpSession::CTransferResult::Outcome> m_earlyEnd;
 };

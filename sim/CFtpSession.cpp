@@ -278,6 +278,8 @@ IFtpDataPort::Fault CFtpSession::TransferFault(const std::string& name)
             return IFtpDataPort::Fault::NeverOpen;
         case CScenarioFault::Kind::Deaf:
             return IFtpDataPort::Fault::StopReading;
+        case CScenarioFault::Kind::Hold:
+            return IFtpDataPort::Fault::Hold;
         default:
             return IFtpDataPort::Fault::Drop;
         }

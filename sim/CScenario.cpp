@@ -149,8 +149,9 @@ bool CScenarioFault::IsPossible() const
     case Point::Restart:
         return kind == Kind::Close;
     case Point::Opening:
-    case Point::FtpData:
         return AnswersNothing();
+    case Point::FtpData:
+        return AnswersNothing() || kind == Kind::Hold;
     default:
         return true;
     }
@@ -392,7 +393,8 @@ CScenarioReader::Outcome CScenarioReader::Apply(const std::string& key, const st
                                        {"single-byte", Kind::SingleByte},
                                        {"zero-bytes", Kind::ZeroBytes},
                                        {"huge", Kind::Huge},
-                                       {"trickle", Kind::Trickle}},
+                                       {"trickle", Kind::Trickle},
+                                       {"hold", Kind::Hold}},
                                       sc.fault.kind);
          }},
         {"fault_occurrence", [](const std::string& v, CScenario& sc)

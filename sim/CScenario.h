@@ -47,7 +47,10 @@ struct CScenarioFault
         SingleByte,
         ZeroBytes,
         Huge,
-        Trickle
+        Trickle,
+        // ftp-data only: the transfer waits after its first bytes until the simulator is told to
+        // go on (SIGUSR1), then goes on as a healthy one.
+        Hold
     };
     static constexpr int kMaxBytes = 1 << 20;
 

@@ -109,10 +109,19 @@ void CSimServer::CloseListeners()
     m_ftpListener.Reset();
 }
 
-void CSimServer::Run(const volatile std::sig_atomic_t& stop)
+void CSimServer::Run(const volatile std::sig_atomic_t& stop,
+                     const volatile std::sig_atomic_t& releases)
 {
+    std::sig_atomic_t released = releases;
     while (stop == 0)
     {
+        if (releases != released)
+        {
+            released = releases;
+            for (auto& connection : m_connections)
+                if (connection.data)
+                    connection.data->Release();
+        }
         std::vector<CPollEntry> entries = CollectPollEntries();
         std::vector<pollfd> fds;
         for (const auto& entry : entries)

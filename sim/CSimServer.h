@@ -31,8 +31,8 @@ public:
 
     // Binds every listener; false with a message when one cannot be bound.
     bool Start(std::string& error);
-    // Serves until stop becomes non-zero.
-    void Run(const volatile std::sig_atomic_t& stop);
+    // Serves until stop becomes non-zero; each change of releases lets held transfers go on.
+    void Run(const volatile std::sig_atomic_t& stop, const volatile std::sig_atomic_t& releases);
 
 private:
     enum class Service

@@ -13,13 +13,15 @@ public:
         Passive
     };
     // What goes wrong with a transfer, as a scenario's fault: the data connection is broken after
-    // the first bytes, never opened, or left unread after the first bytes.
+    // the first bytes, never opened, left unread after the first bytes, or held after them until
+    // the simulator is told to go on.
     enum class Fault
     {
         None,
         Drop,
         NeverOpen,
-        StopReading
+        StopReading,
+        Hold
     };
 
     virtual ~IFtpDataPort() = default;

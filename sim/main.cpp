@@ -23,6 +23,12 @@ namespace
 const char kVersion[] = "corvane-sim " CORVANE_VERSION "\n";
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_releases = 0;
+
+void RequestRelease(int)
+{
+    g_releases = g_releases + 1;
+}
 
 void RequestStop(int)
 {
@@ -81,6 +87,8 @@ void InstallSignalHandlers()
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = RequestRelease;
+    sigaction(SIGUSR1, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 } // namespace
@@ -127,6 +135,6 @@ int main(int argc, char** argv)
         LogLine("cannot write ready file " + options.readyFile);
         return 1;
     }
-    server.Run(g_stop);
+    server.Run(g_stop, g_releases);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "terminal/CTerminalApp.h"
 
 #include "engine/CPackageFiles.h"
+#include "engine/CPackageSums.h"
+#include "engine/CTransferPhase.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/CPrintableText.h"
 #include "frontend/CProgressModel.h"
@@ -153,9 +155,13 @@ bool CTerminalApp::CheckPackage(std::string& version)
 {
     CJournalOperator journalOperator(m_operator, m_pRecord->Journal());
     CPackageFiles package(m_files, journalOperator);
-    if (package.CheckRequiredFiles() && package.ReadPackageVersion(version))
+    if (package.CheckRequiredFiles() && package.ReadPackageVersion(version) &&
+        CPackageSums(m_files, journalOperator).Check(package.Pinned()))
     {
+        m_pinned = package.Pinned();
+        CTransferPhase::PinSentFiles(m_files, m_pinned);
         m_pRecord->Journal().Started(version, m_options.address.value_or(std::string()));
+        m_pRecord->Journal().PackageChecked(m_pinned);
         return true;
     }
     char folder[4096];
@@ -320,7 +326,7 @@ CTerminalApp::ExitStatus CTerminalApp::RunProgress(CUpgradeWorker::Road road)
     CRunSignals::SetRunStatus(kRunStarting);
     const CUpgradeWorker worker(notifier, m_console, m_bCancelRequested, m_timeScale,
                                 m_pRecord->Journal(), m_given,
-                                m_options.address.value_or(std::string()), road);
+                                m_options.address.value_or(std::string()), road, m_pinned);
     bool upgraded = false;
     for (;;)
     {

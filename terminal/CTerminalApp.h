@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/CPinnedPackage.h"
 #include "engine/CReadiness.h"
 #include "platform/posix/CPosixFileSystem.h"
 #include "terminal/CGivenAnswers.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <string>
 
+class CPinnedPackage;
 class CProgressModel;
 class CQueueNotifier;
 class CTerminalProgressView;
@@ -80,6 +82,8 @@ private:
     CGivenAnswers m_given;
     const char* m_missingOption = nullptr;
     CReadiness m_readiness;
+    // Each package file as the check read it: what the copy must send.
+    CPinnedPackage m_pinned;
     // Set once by the UI thread, read by the worker at fixed points of its run.
     std::atomic<int> m_bCancelRequested{0};
     const char* const m_szVersion;

@@ -34,9 +34,11 @@ public:
     };
 
     // address: as if typed into the address dialog; empty: the run finds its appliance.
+    // pinned: the package as the check read it, sent only so.
     CUpgradeWorker(INotifier& notifier, CTerminalConsole& console,
                    const std::atomic<int>& cancelRequested, double timeScale, IRunJournal& journal,
-                   const CGivenAnswers& given, const std::string& address, Road road);
+                   const CGivenAnswers& given, const std::string& address, Road road,
+                   const CPinnedPackage& pinned);
     ~CUpgradeWorker();
     CUpgradeWorker(const CUpgradeWorker&) = delete;
     CUpgradeWorker& operator=(const CUpgradeWorker&) = delete;
@@ -49,7 +51,7 @@ public:
     const CReadiness& Readiness() const { return m_readiness; }
 
 private:
-    void Run(std::string address, Road road);
+    void Run(std::string address, Road road, CPinnedPackage pinned);
 
     INotifier& m_notifier;
     CSearchFailureEcho m_runLog;

@@ -1,6 +1,8 @@
 #include "windows/CUpgraderApp.h"
 
 #include "engine/CPackageFiles.h"
+#include "engine/CPackageSums.h"
+#include "engine/CTransferPhase.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/Socket.h"
@@ -67,9 +69,11 @@ CRunLogWriter::Ending CUpgraderApp::RunRecorded()
         return Ending::Refused;
     std::string version;
     CJournalOperator journalOperator = RecordedOperator();
-    if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version))
+    if (!CPackageFiles(m_files, journalOperator).ReadPackageVersion(version) ||
+        !CheckPackageSums())
         return Ending::Refused;
     m_pLog->Started(version, std::string());
+    m_pLog->PackageChecked(m_pinned);
     intro.m_strText = texts::kIntroPrefix + version + ".";
     const int answer = static_cast<int>(intro.DoModal());
     m_pLog->Asked(texts::kIntroCaption, intro.m_strText, CJournalOperator::ButtonName(answer));
@@ -147,7 +151,19 @@ bool CUpgraderApp::StartSockets()
 bool CUpgraderApp::CheckRequiredFiles()
 {
     CJournalOperator journalOperator = RecordedOperator();
-    return CPackageFiles(m_files, journalOperator).CheckRequiredFiles();
+    CPackageFiles package(m_files, journalOperator);
+    const bool checked = package.CheckRequiredFiles();
+    m_pinned = package.Pinned();
+    return checked;
+}
+
+bool CUpgraderApp::CheckPackageSums()
+{
+    CJournalOperator journalOperator = RecordedOperator();
+    if (!CPackageSums(m_files, journalOperator).Check(m_pinned))
+        return false;
+    CTransferPhase::PinSentFiles(m_files, m_pinned);
+    return true;
 }
 
 CJournalOperator CUpgraderApp::RecordedOperator()
@@ -170,7 +186,7 @@ bool CUpgraderApp::CreateProgressWindow()
 bool CUpgraderApp::StartWorker()
 {
     m_pWorkerThread = CWorkerThread::Begin(std::make_unique<CUpgraderThread>(
-        ThreadId(), m_bCancelRequested, m_bOperatorCancelled, m_pLog));
+        ThreadId(), m_bCancelRequested, m_bOperatorCancelled, m_pLog, m_pinned));
     return m_pWorkerThread != nullptr;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/CPinnedPackage.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/CRunLogWriter.h"
 #include "platform/win32/CScopedHandle.h"
@@ -31,6 +32,7 @@ public:
     bool PreTranslateMessage(MSG& message) override;
 
     bool CheckSingleInstance();
+    // Keeps what the check read of the package in m_pinned.
     bool CheckRequiredFiles();
     void RunMessageLoop();
     void RequestCancel();
@@ -51,6 +53,8 @@ private:
     // The UI thread's boxes, each recorded in the run's log.
     CJournalOperator RecordedOperator();
     bool StartSockets();
+    // The package's own checksums, and the files the run sends pinned.
+    bool CheckPackageSums();
     bool CreateProgressWindow();
     bool StartWorker();
     void CloseProgressWindow();
@@ -68,4 +72,5 @@ private:
     std::unique_ptr<CSocketLibrary> m_pSockets;
     CWindowsOperator m_operator;
     CWin32FileSystem m_files;
+    CPinnedPackage m_pinned;
 };

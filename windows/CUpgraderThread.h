@@ -22,8 +22,10 @@
 class CUpgraderThread : public CWorkerThread
 {
 public:
+    // pinned: the package as the check read it, sent only so.
     CUpgraderThread(unsigned long uiThreadId, const std::atomic<int>& cancelRequested,
-                    std::atomic<int>& operatorCancelled, std::shared_ptr<IRunJournal> journal);
+                    std::atomic<int>& operatorCancelled, std::shared_ptr<IRunJournal> journal,
+                    CPinnedPackage pinned);
 
 protected:
     bool InitInstance() override;

@@ -11,8 +11,8 @@ namespace
 // Every wait is bounded: connecting, each server answer, the data connection, a stalled transfer.
 constexpr long kMsPerSecond = 1000;
 
-// Hands libcurl the file's bytes; a failed read aborts the transfer rather than ending it as
-// if the file were whole.
+// Hands libcurl the file's bytes; a failed read or a changed file aborts the transfer rather
+// than ending it as if the file were whole.
 size_t ReadUpload(char* buffer, size_t size, size_t count, void* data)
 {
     const long got = static_cast<CUploadFile*>(data)->Read(buffer, size * count);
@@ -100,14 +100,15 @@ void CCurlInternetFtpConnection::Login(const std::string& user, const std::strin
 }
 
 bool CCurlInternetFtpConnection::PutFile(const std::string& localName,
-                                         const std::string& remoteName,
+                                         const std::string& remoteName, const CFilePin& pin,
                                          const std::function<void(std::int64_t)>& onProgress)
 {
     if (!m_curl)
         return false;
-    // The local file first: one that is no regular file puts no command on the wire.
+    // The local file first: one that is no regular file, or no longer has its pinned size, puts
+    // no command on the wire.
     CUploadFile file;
-    if (!file.Open(m_endpoint.localFolder + "/" + localName))
+    if (!file.Open(m_endpoint.localFolder + "/" + localName, pin))
         return false;
     CURL* curl = m_curl.get();
     curl_easy_setopt(curl, CURLOPT_URL, UrlOf(remoteName).c_str());

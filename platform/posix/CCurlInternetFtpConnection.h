@@ -18,7 +18,7 @@ public:
     // Throws CInternetError when the server cannot be reached or refuses the login.
     void Login(const std::string& user, const std::string& password);
 
-    bool PutFile(const std::string& localName, const std::string& remoteName,
+    bool PutFile(const std::string& localName, const std::string& remoteName, const CFilePin& pin,
                  const std::function<void(std::int64_t)>& onProgress) override;
     void Close() override;
 

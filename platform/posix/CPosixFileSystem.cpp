@@ -93,8 +93,8 @@ FileCheck KindOf(const struct stat& status)
     return S_ISDIR(status.st_mode) ? FileCheck::Folder : FileCheck::NotAFile;
 }
 
-// Reads the regular file at path to its end; what it was found to be.
-FileCheck ReadThrough(const std::string& path)
+// Reads the regular file at path to its end, handing each piece on; what it was found to be.
+FileCheck ReadThrough(const std::string& path, const IFileSystem::Pieces& onPiece)
 {
     const int descriptor = OpenForReading(path);
     if (descriptor < 0)
@@ -107,7 +107,9 @@ FileCheck ReadThrough(const std::string& path)
         const ssize_t got = read(descriptor, buffer.data(), buffer.size());
         if (got == 0)
             break;
-        if (got < 0 && errno != EINTR)
+        if (got > 0)
+            onPiece(buffer.data(), static_cast<std::size_t>(got));
+        else if (errno != EINTR)
             result = FileCheck::CannotRead;
     }
     close(descriptor);
@@ -154,7 +156,7 @@ bool CPosixFileSystem::Exists(const std::string& name)
     return !FindEntry(name).empty();
 }
 
-FileCheck CPosixFileSystem::CheckFile(const std::string& name)
+FileCheck CPosixFileSystem::CheckFile(const std::string& name, const Pieces& onPiece)
 {
     const std::vector<std::string> entries = FindEntries(name, false);
     if (entries.empty())
@@ -166,7 +168,7 @@ FileCheck CPosixFileSystem::CheckFile(const std::string& name)
         const FileCheck kind =
             stat(entry.c_str(), &status) == 0 ? KindOf(status) : FileCheck::Missing;
         if (kind == FileCheck::Readable)
-            return ReadThrough(entry);
+            return ReadThrough(entry, onPiece);
         if (firstKind == FileCheck::Missing)
             firstKind = kind;
     }

@@ -1,11 +1,16 @@
 #pragma once
+#include "platform/CPinnedUpload.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// A local file being uploaded: a regular file whose size is taken when it is opened, and of
-// which exactly that many bytes are handed out. A read error, or a file that ends before its
-// size, fails the reading, so that a short image is never sent as if it were whole.
+// A local file being uploaded: a regular file that must still have the size pinned at the
+// package check when it is opened, and of which exactly that many bytes are handed out, each
+// piece only while the file keeps that size, the last only when all of them hash to the pinned
+// digest (CPinnedUpload). A read error, a file that ends before its size or changes in any way
+// fails the reading, so that a changed image is never sent as if it were whole.
 class CUploadFile
 {
 public:
@@ -14,22 +19,25 @@ public:
     CUploadFile(const CUploadFile&) = delete;
     CUploadFile& operator=(const CUploadFile&) = delete;
 
-    // False when path cannot be opened for reading or is no regular file (a folder, a device,
-    // a pipe), which is opened without waiting for a writer.
-    bool Open(const std::string& path);
+    // False when path cannot be opened for reading, is no regular file (a folder, a device,
+    // a pipe), which is opened without waiting for a writer, or no longer has the pinned size.
+    bool Open(const std::string& path, const CFilePin& pin);
 
     std::int64_t Size() const { return m_nSize; }
 
     // Up to capacity of the bytes still to come: the count, 0 once all Size() bytes have been
-    // read, or -1 when reading failed or the file ended early (Failed() then stays true).
+    // read, or -1 when reading failed, the file ended early or changed (Failed() then stays true).
     long Read(char* buffer, std::size_t capacity);
 
     bool Failed() const { return m_bFailed; }
-    bool IsComplete() const { return !m_bFailed && m_nLeft == 0; }
+    bool IsComplete() const { return !m_bFailed && m_upload && m_upload->Left() == 0; }
 
 private:
+    // The file's size now, or -1 when it cannot be told.
+    std::int64_t SizeNow() const;
+
     int m_descriptor = -1;
     std::int64_t m_nSize = 0;
-    std::int64_t m_nLeft = 0;
+    std::optional<CPinnedUpload> m_upload;
     bool m_bFailed = false;
 };

@@ -31,8 +31,9 @@ std::string PathOfEntry(const std::string& name, const WIN32_FIND_DATAA& entry)
     return (end == std::string::npos ? std::string() : name.substr(0, end + 1)) + entry.cFileName;
 }
 
-// Reads the file at path to its end, shared with readers only, as the upload opens it.
-FileCheck ReadThrough(const std::string& path)
+// Reads the file at path to its end, shared with readers only, as the upload opens it, handing
+// each piece on.
+FileCheck ReadThrough(const std::string& path, const IFileSystem::Pieces& onPiece)
 {
     const CKernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -49,11 +50,12 @@ FileCheck ReadThrough(const std::string& path)
             return FileCheck::CannotRead;
         if (read == 0)
             return FileCheck::Readable;
+        onPiece(buffer.data(), read);
     }
 }
 } // namespace
 
-FileCheck CWin32FileSystem::CheckFile(const std::string& name)
+FileCheck CWin32FileSystem::CheckFile(const std::string& name, const Pieces& onPiece)
 {
     WIN32_FIND_DATAA entry;
     if (name.empty())
@@ -65,7 +67,7 @@ FileCheck CWin32FileSystem::CheckFile(const std::string& name)
     do
     {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return ReadThrough(PathOfEntry(name, entry));
+            return ReadThrough(PathOfEntry(name, entry), onPiece);
         if (firstKind == FileCheck::Missing)
             firstKind = FileCheck::Folder;
     } while (FindNextFileA(search.Get(), &entry));

@@ -1,5 +1,6 @@
 #include "platform/win32/CWinInetFtpConnection.h"
 
+#include "platform/CPinnedUpload.h"
 #include "platform/win32/CScopedHandle.h"
 
 #include <algorithm>
@@ -11,28 +12,6 @@ constexpr DWORD_PTR kContext = 1;
 // second still shows progress well within the stall limit.
 constexpr DWORD kPieceSize = 8192;
 
-// Copies exactly size bytes of the local file to the open upload; false on a read or write
-// failure, and when the file ends before its size, so that a short file never passes as whole.
-bool SendFile(HANDLE file, std::int64_t size, HINTERNET upload,
-              const std::function<void(std::int64_t)>& onProgress)
-{
-    char piece[kPieceSize];
-    std::int64_t sent = 0;
-    while (sent < size)
-    {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::int64_t>(kPieceSize, size - sent));
-        DWORD read = 0;
-        if (!ReadFile(file, piece, wanted, &read, nullptr) || read == 0)
-            return false;
-        DWORD written = 0;
-        if (!InternetWriteFile(upload, piece, read, &written) || written != read)
-            return false;
-        sent += written;
-        onProgress(sent);
-    }
-    return true;
-}
-
 // The size of an open local file on a disk; false for a device or a pipe, which has none.
 bool SizeOfDiskFile(HANDLE file, std::int64_t& size)
 {
@@ -40,6 +19,31 @@ bool SizeOfDiskFile(HANDLE file, std::int64_t& size)
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length))
         return false;
     size = length.QuadPart;
+    return true;
+}
+
+// Copies the pinned bytes of the local file to the open upload; false on a read or write
+// failure, and when the file ends before its size or changes, so that a changed file never
+// passes as whole: its last piece is not written.
+bool SendFile(HANDLE file, CPinnedUpload& pinned, HINTERNET upload,
+              const std::function<void(std::int64_t)>& onProgress)
+{
+    char piece[kPieceSize];
+    std::int64_t sent = 0;
+    while (pinned.Left() > 0)
+    {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::int64_t>(kPieceSize, pinned.Left()));
+        DWORD read = 0;
+        std::int64_t sizeNow = -1;
+        if (!ReadFile(file, piece, wanted, &read, nullptr) || read == 0 ||
+            !SizeOfDiskFile(file, sizeNow) || !pinned.Accept(piece, read, sizeNow))
+            return false;
+        DWORD written = 0;
+        if (!InternetWriteFile(upload, piece, read, &written) || written != read)
+            return false;
+        sent += written;
+        onProgress(sent);
+    }
     return true;
 }
 
@@ -60,21 +64,24 @@ bool LastReplyIsNegative()
 CWinInetFtpConnection::CWinInetFtpConnection(HINTERNET connection) : m_connection(connection) {}
 
 bool CWinInetFtpConnection::PutFile(const std::string& localName, const std::string& remoteName,
+                                    const CFilePin& pin,
                                     const std::function<void(std::int64_t)>& onProgress)
 {
     if (!m_connection)
         return false;
-    // The local file first: a file that cannot be read puts no command on the wire.
+    // The local file first: a file that cannot be read, or no longer has its pinned size, puts
+    // no command on the wire.
     const CKernelHandle file(CreateFileA(localName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::int64_t size = 0;
-    if (!file.IsValid() || !SizeOfDiskFile(file.Get(), size))
+    CPinnedUpload pinned(pin);
+    if (!file.IsValid() || !SizeOfDiskFile(file.Get(), size) || !pinned.MaySend(size))
         return false;
     // The same commands and bytes as FtpPutFile (TYPE I, PORT, STOR, the data), but the data
     // goes through our hands, so its progress can be seen.
     CWinInetHandle upload(FtpOpenFileA(m_connection.Get(), remoteName.c_str(), GENERIC_WRITE,
                                        FTP_TRANSFER_TYPE_BINARY, kContext));
-    if (!upload || !SendFile(file.Get(), size, upload.Get(), onProgress))
+    if (!upload || !SendFile(file.Get(), pinned, upload.Get(), onProgress))
         return false;
     // Closing the upload ends the data connection and reads the server's verdict on it, which
     // the close itself does not report: a refusing verdict fails the upload.

@@ -10,7 +10,7 @@ public:
     // Takes ownership of a handle that InternetConnect returned.
     explicit CWinInetFtpConnection(HINTERNET connection);
 
-    bool PutFile(const std::string& localName, const std::string& remoteName,
+    bool PutFile(const std::string& localName, const std::string& remoteName, const CFilePin& pin,
                  const std::function<void(std::int64_t)>& onProgress) override;
     void Close() override;
 

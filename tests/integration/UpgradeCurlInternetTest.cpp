@@ -1,6 +1,8 @@
 // The libcurl FTP adapter against a real FTP server (pyftpdlib) on loopback: what goes over the
 // control connection, what arrives, and how refusals surface.
+#include "platform/CSha256.h"
 #include "platform/posix/CCurlInternet.h"
+#include "tests/support/FileChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,14 @@ std::string BinaryPattern(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         bytes += static_cast<char>(i % 7 == 0 ? '\r' : i % 7 == 1 ? '\n' : (i * 131) % 256);
     return bytes;
+}
+
+// What the package check would pin of a file holding bytes.
+CFilePin PinOf(const std::string& bytes)
+{
+    CSha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return {static_cast<std::int64_t>(bytes.size()), hash.FinishHex()};
 }
 
 // The recording FTP server of this folder, started for one test and stopped after it.
@@ -118,8 +128,8 @@ protected:
         // A parameterised test's name holds a "/", which would make the folder a subfolder.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        m_folder = fs::temp_directory_path() /
-                   ("corvane-curl-" + std::to_string(getpid()) + "-" + name);
+        m_folder =
+            fs::temp_directory_path() / ("corvane-curl-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "local");
         fs::create_directories(m_folder / "remote");
@@ -167,11 +177,11 @@ TEST_F(CurlInternetTest, PutsFilesInBinaryOverActiveConnectionsAfterOneLogin)
     // The progress reported grows to the whole file, so a watcher sees the data move.
     std::vector<std::int64_t> progress;
     const auto record = [&progress](std::int64_t sent) { progress.push_back(sent); };
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", record));
+    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", PinOf(image), record));
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(image.size()));
-    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
+    ASSERT_TRUE(connection->PutFile("cui.tar", "cui.tar", PinOf(archive), [](std::int64_t) {}));
     connection->Close();
 
     EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
@@ -214,7 +224,8 @@ TEST_F(CurlInternetTest, ARefusedStoreFailsThePut)
     WriteWhole(m_folder / "local" / "corvane.sys", BinaryPattern(1000));
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", PinOf(BinaryPattern(1000)),
+                                     [](std::int64_t) {}));
     EXPECT_FALSE(fs::exists(m_folder / "remote" / "corvane.sys"));
 }
 
@@ -223,7 +234,8 @@ TEST_F(CurlInternetTest, AMissingLocalFileFailsThePutWithoutStoring)
     StartServer();
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    EXPECT_FALSE(
+        connection->PutFile("corvane.sys", "corvane.sys", CFilePin{}, [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 0);
 }
@@ -235,7 +247,8 @@ TEST_F(CurlInternetTest, AClosedConnectionPutsNothing)
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
     connection->Close();
-    EXPECT_FALSE(connection->PutFile("cui.tar", "cui.tar", [](std::int64_t) {}));
+    EXPECT_FALSE(
+        connection->PutFile("cui.tar", "cui.tar", PinOf(BinaryPattern(100)), [](std::int64_t) {}));
 }
 
 // A local file that is not a whole regular file: the put fails, and a file refused as it is
@@ -269,7 +282,9 @@ TEST_P(CurlHostileUploadTest, FailsThePut)
         GTEST_SKIP() << skip;
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", [](std::int64_t) {}));
+    // The size a kernel attribute shows, so that the one whose reading fails gets as far as that.
+    EXPECT_FALSE(
+        connection->PutFile("corvane.sys", "corvane.sys", CFilePin{4096, ""}, [](std::int64_t) {}));
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), GetParam().storeSent ? 1 : 0)
         << ReadWhole(LogPath());
@@ -300,43 +315,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileUpload>& info)
     { return std::string(info.param.name); });
 
-TEST_F(CurlInternetTest, AFileThatShrinksDuringThePutFailsIt)
+// A file changed after its check, before the put or while it goes out: nothing of another size
+// puts a STOR on the wire, and whatever the change, the server never receives the file whole.
+struct ChangedUpload
+{
+    const char* name;
+    void (*change)(const fs::path& file);
+    bool duringThePut; // else before it
+    bool storeSent;
+};
+
+class CurlChangedUploadTest : public CurlInternetTest,
+                              public ::testing::WithParamInterface<ChangedUpload>
+{
+};
+
+TEST_P(CurlChangedUploadTest, FailsThePutBeforeTheFileArrivesWhole)
 {
     StartServer();
     const fs::path local = m_folder / "local" / "corvane.sys";
-    WriteWhole(local, BinaryPattern(8 << 20));
+    const std::string image = BinaryPattern(8 << 20);
+    WriteWhole(local, image);
+    const CFilePin pin = PinOf(image);
     auto session = Session(m_server->Port());
     auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    // Once the data moves, the file loses all but its first bytes, as a file being overwritten
-    // or on a medium that goes away would.
-    bool cut = false;
-    const auto cutShort = [&](std::int64_t)
+    bool changed = false;
+    const auto changeOnce = [&](std::int64_t)
     {
-        if (!cut)
-            fs::resize_file(local, 1000);
-        cut = true;
+        if (!changed && GetParam().duringThePut)
+            GetParam().change(local);
+        changed = true;
     };
-    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", cutShort));
-    EXPECT_TRUE(cut);
+    if (!GetParam().duringThePut)
+        GetParam().change(local);
+    EXPECT_FALSE(connection->PutFile("corvane.sys", "corvane.sys", pin, changeOnce));
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), GetParam().storeSent ? 1 : 0);
+    const fs::path remote = m_folder / "remote" / "corvane.sys";
+    EXPECT_TRUE(!fs::exists(remote) || fs::file_size(remote) < image.size());
 }
 
-TEST_F(CurlInternetTest, AFileThatGrowsDuringThePutSendsItsSizeAtTheStart)
-{
-    StartServer();
-    const fs::path local = m_folder / "local" / "corvane.sys";
-    const std::string image = BinaryPattern(4 << 20);
-    WriteWhole(local, image);
-    auto session = Session(m_server->Port());
-    auto connection = session->OpenFtp("127.0.0.1", kUser, kPassword);
-    bool grown = false;
-    const auto grow = [&](std::int64_t)
-    {
-        if (!grown)
-            std::ofstream(local, std::ios::binary | std::ios::app) << std::string(100000, 'g');
-        grown = true;
-    };
-    ASSERT_TRUE(connection->PutFile("corvane.sys", "corvane.sys", grow));
-    EXPECT_TRUE(grown);
-    EXPECT_TRUE(ReadWhole(m_folder / "remote" / "corvane.sys") == image);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, CurlChangedUploadTest,
+    ::testing::Values(ChangedUpload{"ShrunkBefore", file_changes::Shrink, false, false},
+                      ChangedUpload{"GrownBefore", file_changes::Grow, false, false},
+                      ChangedUpload{"RewrittenBefore", file_changes::Rewrite, false, true},
+                      ChangedUpload{"ShrunkDuring", file_changes::Shrink, true, true},
+                      ChangedUpload{"GrownDuring", file_changes::Grow, true, true},
+                      ChangedUpload{"RewrittenDuring", file_changes::Rewrite, true, true}),
+    [](const ::testing::TestParamInfo<ChangedUpload>& info)
+    { return std::string(info.param.name); });
 } // namespace

@@ -3,9 +3,9 @@
 // folder made by the simulator's package maker, the worker with its native ports, and readers
 // of what the appliance received.
 #include "engine/CUpgrader.h"
-#include "platform/UpgradeMessages.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Registry.h"
+#include "platform/UpgradeMessages.h"
 #include "platform/posix/CCurlInternet.h"
 #include "platform/posix/CMemoryRegistry.h"
 #include "platform/posix/CPosixFileSystem.h"
@@ -13,6 +13,7 @@
 #include "platform/posix/CScriptedOperator.h"
 #include "platform/posix/CSteadyClock.h"
 #include "tests/support/CSimulatorProcess.h"
+#include "tests/support/Sha256Sum.h"
 
 #include <gtest/gtest.h>
 
@@ -108,14 +109,7 @@ inline std::string ReadWhole(const fs::path& path)
 
 inline std::string Sha256Of(const fs::path& path)
 {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const std::size_t got = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, got);
+    return Sha256SumOf(path.string());
 }
 
 // A package folder: UpgradeVersionNumber.txt, RequiredFiles.txt, corvane.sys naming the version

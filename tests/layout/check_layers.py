@@ -32,7 +32,8 @@ LAYERS = {
     "terminal/": (PORTS, POSIX, "frontend/") + CORE,
     "browser/win32/": (PORTS, WIN32, "browser/", "sdk/"),
     "sdk/": (),
-    "sim/": (),
+    # The simulator stands beside the layers; it takes only portable pieces of the ports (the digest).
+    "sim/": (PORTS,),
 }
 
 SOURCE_SUFFIXES = {".h", ".cpp", ".rc", ".rci"}

@@ -1,7 +1,7 @@
 #include "sim/CApplianceDatabase.h"
 #include "sim/CImageVersion.h"
 #include "sim/CJsonLine.h"
-#include "sim/CSha256.h"
+#include "platform/CSha256.h"
 #include "tests/support/CTranscriptRecord.h"
 
 #include <gtest/gtest.h>

@@ -103,6 +103,12 @@ class Simulator:
         os.remove(self.ready_path)
         self._start(scenario)
 
+    def release(self):
+        """Lets a transfer held by a hold fault go on: SIGUSR1 to the simulator, whose pid its
+        ready file holds."""
+        with open(self.ready_path) as stream:
+            os.kill(int(stream.read().split()[0]), signal.SIGUSR1)
+
     def running(self):
         return self.process.poll() is None
 

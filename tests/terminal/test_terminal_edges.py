@@ -71,9 +71,16 @@ class SignalTest(EdgeTest):
 
     def test_term_during_the_copy_stops_after_the_whole_image(self):
         self.image_bytes = 600000
-        sim = self.start_simulator()
-        self.lift = tu.us.shape_desk_link(1000)
-        status, output = self.run_with_signal(re.escape(COPYING_IMAGE), signal.SIGTERM)
+        # The image's copy crawls until the program has taken the signal.
+        sim = self.start_simulator(windows_run.HOLD_IMAGE)
+        run = TerminalRun(self.package)
+
+        def terminate():
+            os.kill(run.child.pid, signal.SIGTERM)
+            run.child.expect_exact("Canceling")
+            sim.release()
+        status, output = run.answer_until_end([(re.escape(COPYING_IMAGE), terminate)])
+        output = tu.ANSI.sub("", output)
         self.assertEqual(status, 1, output[-2000:])
         self.assertIn(TERMINATED, output)
         self.assertIn("Canceling", output)

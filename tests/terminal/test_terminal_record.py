@@ -30,8 +30,8 @@ from test_terminal_upgrade import PROGRAM, LIMIT_S, TIME_SCALE  # noqa: E402
 OLD, NEW = windows_run.OLD, windows_run.NEW
 PASSWORD = "Pw-7q!xZ"
 LOG_NAMED = "The log of this run is "
-JSON_TYPES = {"start", "address", "status", "note", "progress", "box", "version", "message",
-              "end"}
+JSON_TYPES = {"start", "file", "address", "status", "note", "progress", "box", "version",
+              "message", "end"}
 KEPT_LOGS = 20
 
 
@@ -121,6 +121,13 @@ class RecordTest(unittest.TestCase):
         self.assertEqual(objects[0], {"type": "start", "program": "corvane-upgrade",
                                       "version": "1.2.0", "package_version": NEW,
                                       "address": None})
+        # Each file as the check read it, right after the start; the appliance got the same.
+        checked = windows_run.checked_files(self.package)
+        self.assertEqual([o for o in objects if o["type"] == "file"], checked)
+        self.assertEqual([o["type"] for o in objects[1:len(checked) + 1]], ["file"] * len(checked))
+        self.assertEqual({(r["name"], r["size"], r["sha256"]) for r in sim.records("ftp", "stored")},
+                         {(f["name"], f["size"], f["sha256"]) for f in checked
+                          if f["name"] in ("corvane.sys", "cui.tar")})
         self.assertEqual([o["text"] for o in objects if o["type"] == "status"],
                          windows_run.FULL_RUN_STATUSES)
         self.assertEqual([o["address"] for o in objects if o["type"] == "address"],
@@ -145,6 +152,8 @@ class RecordTest(unittest.TestCase):
         self.assertTrue(result.stderr.endswith(LOG_NAMED + log + "\n"), result.stderr[-300:])
 
         bodies = self.check_log_holds_the_transcript(log, sim)
+        self.assertEqual([b for b in bodies if b.startswith("package file ")],
+                         windows_run.checked_file_lines(checked))
         self.assertEqual([b for b in bodies if b.startswith("appliance version")],
                          ["appliance version " + OLD, "appliance version " + NEW])
         self.assertIn("run ended: upgraded", bodies)

@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -165,6 +166,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def start_simulator(self, scenario=""):
         us.make_package(self.package, NEW, self.image_bytes, 120000)
+        self.assertEqual(subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"],
+                                        cwd=self.package).returncode, 0)
         sim = us.Simulator(scenario, appliance="app1", time_scale=TIME_SCALE)
         self.addCleanup(sim.close)
         return sim
@@ -229,9 +232,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def test_ctrl_c_during_the_copy_cancels_at_the_next_point(self):
         self.image_bytes = 600000
-        sim = self.start_simulator()
-        # About 5 s for the image: time for Ctrl-C, the question and the answer.
-        self.lift = us.shape_desk_link(1000)
+        # The image's copy crawls until released: time for Ctrl-C, the question and the answer.
+        sim = self.start_simulator(windows_run.HOLD_IMAGE)
         run = TerminalRun(self.package)
         asked = []
 
@@ -242,6 +244,8 @@ class TerminalUpgradeTest(unittest.TestCase):
             run.child.expect_exact(CANCEL_QUESTION)
             asked.append(len(sim.records("ftp", "stored")))
             run.child.sendline("y")
+            run.child.expect_exact("Canceling")
+            sim.release()
         status, output = run.answer_until_end([(re.escape(COPYING_IMAGE), interrupt)])
         self.assertEqual(asked, [0], "asked while the image was being copied, once")
         self.assertEqual(status, 1, output[-2000:])
@@ -256,8 +260,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
     def test_second_ctrl_c_ends_at_once(self):
         self.image_bytes = 600000
-        self.start_simulator()
-        self.lift = us.shape_desk_link(1000)
+        # The image's copy crawls: the program is still copying when both come.
+        self.start_simulator(windows_run.HOLD_IMAGE)
         run = TerminalRun(self.package)
 
         def interrupt_twice():
@@ -324,6 +328,11 @@ class TerminalUpgradeTest(unittest.TestCase):
              "A line of the file that contains the list of required files is longer than 512 "
              "characters."),
         ]
+        self.check_refused_before_anything_is_sent(sim, cases)
+
+    def check_refused_before_anything_is_sent(self, sim, cases):
+        """Each (spoil, told) of cases: the package spoiled so, the unattended program tells it
+        on standard error and exits with 2, and the appliance has received nothing."""
         arguments = unattended_arguments(self.package)
         for spoil, told in cases:
             spoil()
@@ -388,6 +397,50 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertEqual(sim.records("udp"), [])
         self.assertEqual(sim.records("cmd"), [])
 
+    def test_package_sums_are_checked_before_anything_is_sent(self):
+        """The package's SHA256SUMS (make-package writes it) is right, and the run goes on to
+        the upgrade; wrong for one file, naming a missing file, unreadable or malformed, the
+        program names the file, exits with 2 and sends nothing."""
+        sim = self.start_simulator()
+        sums = os.path.join(self.package, "SHA256SUMS")
+        with open(sums) as stream:
+            right = stream.read()
+        again = " Copy the upgrade package again and run the Corvane upgrade utility again."
+
+        def write_sums(content):
+            def spoil():
+                os.remove(sums)
+                if content is None:
+                    os.symlink("/proc/self/mem", sums)
+                    return
+                with open(sums, "w") as stream:
+                    stream.write(content)
+            return spoil
+        self.check_refused_before_anything_is_sent(sim, [
+            (write_sums("0" * 64 + "  cui.tar\n"),
+             "[%sWrong checksum]\nThe file cui.tar listed in SHA256SUMS does not match its "
+             "checksum: it is damaged or has been changed.%s" % (us.BOX_PREFIX, again)),
+            (write_sums(right + "0" * 64 + "  ui.bin\n"),
+             "[%sCannot open file]\nThe file ui.bin listed in SHA256SUMS is missing.%s"
+             % (us.BOX_PREFIX, again)),
+            (write_sums(None),
+             "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
+             "upgrade package, cannot be read.%s" % (us.BOX_PREFIX, again)),
+            (write_sums(right.replace("  cui.tar", "\tcui.tar")),
+             "[%sCannot read file]\nThe file SHA256SUMS, which holds the checksums of the "
+             "upgrade package, is damaged: its line 2 is not a checksum followed by a file "
+             "name.%s" % (us.BOX_PREFIX, again)),
+        ])
+        # The right sums: the same command line upgrades the appliance.
+        os.remove(sums)
+        with open(sums, "w") as stream:
+            stream.write(right)
+        result = run_without_input(self.package, unattended_arguments(self.package), text=True)
+        self.assertEqual(result.returncode, 0, result.stdout[-2000:] + result.stderr)
+        failures = []
+        windows_run.check_stored(failures, sim, self.package, ["corvane.sys", "cui.tar"])
+        self.assertEqual(failures, [])
+
     def test_typed_address_is_read_as_decimal(self):
         # Nothing answers discovery or at the factory address: the operator types the address.
         us.make_package(self.package, NEW, self.image_bytes, 120000)
@@ -418,32 +471,64 @@ class TerminalUpgradeTest(unittest.TestCase):
                          [b"admin\n"] * 2)
         self.assertEqual(sim.records("ftp"), [])
 
-    def run_with_spoiled_image(self, spoil_at, spoil):
-        """The image passes the package check and is spoiled once spoil_at shows: the put
-        fails with its box and nothing follows it, neither settings nor a second restart."""
-        sim = self.start_simulator()
-        run = TerminalRun(self.package)
+    def run_with_changed_image(self, change, moment):
+        """The image passes the package check and is changed at a point the program cannot
+        pass by: before its copy, while the confirmation waits for the answer, or during it,
+        while the appliance holds the transfer after its first bytes. The put fails with its
+        box and nothing follows it, neither settings nor a second restart; the appliance never
+        receives the image whole. Returns the simulator and the image's bytes as checked."""
+        sim = self.start_simulator(windows_run.HOLD_IMAGE if moment == "during" else "")
         image = os.path.join(self.package, "corvane.sys")
-        status, output = run.answer_until_end([(re.escape(spoil_at), lambda: spoil(image))])
+        with open(image, "rb") as stream:
+            checked = stream.read()
+        run = TerminalRun(self.package)
+        extra = []
+        if moment == "before":
+            del run.prompts[CONFIRM_QUESTION]
+            extra = [(re.escape(CONFIRM_QUESTION), lambda: (change(image), run.child.sendline("")))]
+        else:
+            def change_when_held():
+                sim.wait_for("sim", "held", timeout=LIMIT_S)
+                change(image)
+                sim.release()
+            changer = threading.Thread(target=change_when_held, daemon=True)
+            changer.start()
+        status, output = run.answer_until_end(extra)
         self.assertEqual(status, 1, output[-2000:])
         self.assertIn(box("Internal error", PUT_FAILED), ANSI.sub("", output))
+        self.assertEqual(len(sim.records("sim", "held")), 1 if moment == "during" else 0)
         sent = [us.Simulator.raw(r["text"]) for r in sim.records("cmd", "command")]
         self.assertNotIn(b"wdb general\n", sent)
         self.assertEqual(sent.count(b"reboot\n"), 1, sent)
-        self.assertEqual([r["text"] for r in sim.records("ftp", "command")
-                          if r["text"].startswith("STOR")], ["STOR corvane.sys\r\n"])
+        self.assertEqual([c for c in sent if c[:4] in (b"cdb ", b"ddb ") and b"mailcheck" not in c],
+                         [])
+        self.assertIn([r["text"] for r in sim.records("ftp", "command")
+                       if r["text"].startswith("STOR")], ([], ["STOR corvane.sys\r\n"]))
+        for stored in sim.records("ftp", "stored"):
+            self.assertLess(stored["size"], len(checked))
+        return sim, checked
 
     def test_image_that_fails_to_read_fails_the_put(self):
-        def fail_reads(image):
-            os.remove(image)
-            os.symlink("/sys/class/net/lo/speed", image)
-        self.run_with_spoiled_image("Finding Corvane", fail_reads)
+        self.run_with_changed_image(windows_run.fail_reads, "before")
 
-    def test_image_that_shrinks_during_the_copy_fails_the_put(self):
-        self.image_bytes = 600000
-        self.lift = us.shape_desk_link(1000)
-        self.run_with_spoiled_image(COPYING_IMAGE, lambda image: os.truncate(image, 1000))
-
+    def test_image_changed_after_its_check_fails_the_put(self):
+        self.image_bytes = 8 << 20
+        changes = (windows_run.truncate, windows_run.grow, windows_run.rewrite)
+        sim = None
+        for moment in ("before", "during"):
+            for change in changes:
+                with self.subTest(change=change.__name__, moment=moment):
+                    # One appliance at a time on the bed: the last one stays for the next run.
+                    if sim:
+                        sim.close()
+                    sim, checked = self.run_with_changed_image(change, moment)
+        # The package restored, the next run upgrades the same appliance.
+        image = os.path.join(self.package, "corvane.sys")
+        with open(image, "wb") as stream:
+            stream.write(checked)
+        status, output = TerminalRun(self.package).answer_until_end()
+        self.assertEqual(status, 0, output[-2000:])
+        self.assertEqual(sim.state_file("corvane.sys"), checked)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

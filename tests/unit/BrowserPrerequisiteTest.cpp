@@ -34,7 +34,7 @@ public:
         uses.push_back("Exists " + name);
         return false;
     }
-    FileCheck CheckFile(const std::string& name) override
+    FileCheck CheckFile(const std::string& name, const Pieces&) override
     {
         uses.push_back("CheckFile " + name);
         return FileCheck::Missing;

@@ -1,3 +1,4 @@
+#include "engine/CPinnedPackage.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/CJsonRunStream.h"
 #include "frontend/CJsonText.h"
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/UpgradeMessages.h"
+#include "platform/posix/CPosixFileSystem.h"
 #include "platform/posix/CRecordingNotifier.h"
 #include "platform/posix/CScriptedOperator.h"
 #include "tests/support/CTempFolder.h"
@@ -477,6 +479,30 @@ TEST(JsonRunStreamTest, TellsACheckInOneObject)
     EXPECT_EQ(
         lines[4],
         R"({"type":"check","address":"192.168.42.253","version":"4.3.0\u001b","package_version":"4.3.0","upgrade_needed":true})");
+}
+
+// Both records name each file as the package check read it: its name, size and SHA-256.
+TEST(RunRecordTest, BothRecordsNameEachCheckedFile)
+{
+    CTempFolder folder("corvane-record");
+    const std::string file = folder.path + "/cui \"tar\"";
+    std::ofstream(file, std::ios::binary) << "abc";
+    CPosixFileSystem files;
+    CPinnedPackage pinned;
+    ASSERT_EQ(pinned.Pin(files, file), FileCheck::Readable);
+    const char kAbc[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+    CRunLogWriter writer(folder.path + "/run.log", "corvane-upgrade 1.2.0");
+    writer.PackageChecked(pinned);
+    const std::vector<std::string> lines = ReadLines(folder.path + "/run.log");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Body(lines[1]), "package file " + file + ": 3 bytes, sha256 " + kAbc);
+
+    const std::vector<std::string> json =
+        JsonLines([&pinned](CJsonRunStream& stream) { stream.PackageChecked(pinned); });
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0], R"({"type":"file","name":")" + CJsonText::Quote(file).substr(1) +
+                           R"(,"size":3,"sha256":")" + kAbc + R"("})");
 }
 
 TEST(JsonRunStreamTest, AnEndWithoutAStartStillBeginsWithOne)

@@ -58,7 +58,7 @@ class CScriptedConnection : public IFtpConnection
 {
 public:
     CScriptedConnection(IClock& clock, CCallScript put) : m_clock(clock), m_put(put) {}
-    bool PutFile(const std::string&, const std::string&,
+    bool PutFile(const std::string&, const std::string&, const CFilePin&,
                  const std::function<void(std::int64_t)>& onProgress) override
     {
         Spend(m_clock, m_put, onProgress);
@@ -97,7 +97,13 @@ class CImageOnly : public IFileSystem
 {
 public:
     bool Exists(const std::string&) override { return true; }
-    FileCheck CheckFile(const std::string&) override { return FileCheck::Readable; }
+    // An image of kImageBytes, as the check reads it.
+    FileCheck CheckFile(const std::string&, const Pieces& onPiece) override
+    {
+        const std::string image(kImageBytes, 'i');
+        onPiece(image.data(), image.size());
+        return FileCheck::Readable;
+    }
     bool GetSize(const std::string&, std::int32_t& size) override
     {
         size = kImageBytes;
@@ -134,6 +140,10 @@ protected:
     {
         CUpgrader upgrader(
             CUpgraderPorts{clock, notifier, op, files, internet, processes, registry, cancel});
+        // The image as the package check pinned it: the copy sends nothing else.
+        CPinnedPackage pinned;
+        CTransferPhase::PinSentFiles(files, pinned);
+        upgrader.PinPackage(pinned);
         CScriptedSession session(clock, GetParam().login, GetParam().put);
         CTransferPhase transfer(upgrader, session);
         return transfer.CopySystemImage();

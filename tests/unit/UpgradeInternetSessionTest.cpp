@@ -41,7 +41,7 @@ public:
         ++uses;
         return false;
     }
-    FileCheck CheckFile(const std::string&) override
+    FileCheck CheckFile(const std::string&, const Pieces&) override
     {
         ++uses;
         return FileCheck::Missing;

@@ -1,5 +1,6 @@
 """Start-up of the real program under Wine: the single-instance guard, every package failure box,
 the introduction dialog's text and its ends, the About box, the templates of both dialogs."""
+import hashlib
 import sys
 import unittest
 
@@ -231,6 +232,49 @@ class StartUpTest(unittest.TestCase):
                 _, _, box = self.robot.one("wait-box", READ_TITLE, 20000)
                 self.assertEqual(box["text"], text)
                 self.assert_plain_box(box)
+                self.assert_ends_without_window(program, ["press", "OK"])
+
+    def test_package_sums_are_checked_before_the_introduction(self):
+        """A SHA256SUMS in the package folder: right, it lets the introduction come; wrong for
+        one file, naming a missing file, unreadable or malformed, it stops the program with a
+        box naming the file, before the introduction and so before anything is sent."""
+        def sums(package, *names):
+            return "".join("%s  %s\n" % (hashlib.sha256((package.path / n).read_bytes())
+                                          .hexdigest(), n) for n in names)
+
+        wrong = "A" * 64 + "  cui.tar\n"
+        again = " Copy the upgrade package again and run the Corvane upgrade utility again."
+        cases = [
+            ("right", lambda p: p.write("SHA256SUMS", sums(p, "corvane.sys", "cui.tar")),
+             None, None),
+            ("wrong for one file",
+             lambda p: p.write("SHA256SUMS", sums(p, "corvane.sys") + wrong),
+             TITLE_PREFIX + "Wrong checksum", "The file cui.tar listed in SHA256SUMS does not "
+             "match its checksum: it is damaged or has been changed." + again),
+            ("names a missing file",
+             lambda p: p.write("SHA256SUMS", sums(p, "cui.tar") + wrong.replace("cui.tar",
+                                                                                 "ui.bin")),
+             OPEN_TITLE, "The file ui.bin listed in SHA256SUMS is missing." + again),
+            ("unreadable", lambda p: p.unreadable("SHA256SUMS"),
+             READ_TITLE, "The file SHA256SUMS, which holds the checksums of the upgrade package, "
+             "cannot be read." + again),
+            ("malformed", lambda p: p.write("SHA256SUMS", "cui.tar: OK\r\n"),
+             READ_TITLE, "The file SHA256SUMS, which holds the checksums of the upgrade package, "
+             "is damaged: its line 1 is not a checksum followed by a file name." + again),
+        ]
+        for name, arrange, title, text in cases:
+            with self.subTest(name):
+                self.fresh_package()
+                arrange(self.package)
+                program = self.start()
+                if title is None:
+                    self.wait_intro()
+                    self.assert_ends_without_window(program, ["press", "CANCEL"])
+                    continue
+                _, _, box = self.robot.one("wait-box", title, 20000)
+                self.assertEqual(box["text"], text)
+                self.assert_plain_box(box)
+                self.robot.do("no-window", INTRO_CAPTION, 0)
                 self.assert_ends_without_window(program, ["press", "OK"])
 
     def test_introduction_text_carries_the_version_verbatim(self):

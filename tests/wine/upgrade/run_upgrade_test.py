@@ -17,6 +17,10 @@ Scenarios:
                 both files byte for byte and the whole session (the x86 program's run).
   real-ftp      the files go to Debian's pyftpdlib listening on the appliance's FTP port instead
                 of the simulator's: WinInet's commands in their order, both files byte-identical.
+  image-shrinks, image-grows, image-rewritten, image-fails-to-read
+                the system image is changed after the package check, before its copy (at the
+                confirmation) and during it (the appliance holding the transfer): the put fails
+                with its box before any setting; the package restored, the next run succeeds.
   logged        the test build upgrades the appliance from start to finish and leaves its log under
                 the user's local application data: the datagrams, every byte sent on the command
                 session, the FTP byte counts and the result, and never the password, though the
@@ -60,6 +64,9 @@ SETTINGS_COUNT = 29
 PUT_FAILED_TITLE = us.BOX_PREFIX + "Internal error"
 PUT_FAILED_TEXT = "Cannot put the file. Try running the Corvane upgrade utility again."
 ADDRESS_CAPTION, ADDRESS_EDIT = "Corvane Upgrade Utility - Get IP Address", 1000
+NOTE = 1006
+# The appliance holds the image's transfer at a crawl after its first bytes until released.
+HOLD_IMAGE = "fault_at = ftp-data:corvane.sys\nfault = hold\n"
 ENTER_ADDRESS_TITLE = us.BOX_PREFIX + "Enter IP address"
 ADDRESS_PROMPT = ("The upgrade utility could not locate your Corvane. Please enter the IP "
                   "address and click OK.")
@@ -92,6 +99,26 @@ def expect(failures, condition, what):
 def sha256(path):
     with open(path, "rb") as stream:
         return hashlib.sha256(stream.read()).hexdigest()
+
+
+def checked_files(package):
+    """The files of a package made by make-package as the check reads them, in the list's order:
+    the record's "file" objects."""
+    with open(os.path.join(package, "RequiredFiles.txt")) as stream:
+        names = stream.read().split()
+    files = []
+    for name in names:
+        with open(os.path.join(package, name), "rb") as stream:
+            data = stream.read()
+        files.append({"type": "file", "name": name, "size": len(data),
+                      "sha256": hashlib.sha256(data).hexdigest()})
+    return files
+
+
+def checked_file_lines(files):
+    """The log's lines for the files the check read."""
+    return ["package file %s: %d bytes, sha256 %s" % (f["name"], f["size"], f["sha256"])
+            for f in files]
 
 
 def commands(sim):
@@ -193,8 +220,8 @@ class Scenario:
             os.chmod(package, 0o755)
             us.make_package(package, NEW, self.image_bytes, self.archive_bytes)
             time_scale = 1.0 if self.program == "shipped" else self.args.fast_time_scale
-            sim = us.Simulator(self.scenario_text, appliance=self.appliance, time_scale=time_scale,
-                               extra_args=self.sim_arguments)
+            sim = self.sim = us.Simulator(self.scenario_text, appliance=self.appliance,
+                                          time_scale=time_scale, extra_args=self.sim_arguments)
             try:
                 self.prepare(package)
                 self.exercise(program, package, sim)
@@ -308,16 +335,14 @@ class CancelConfirm(Scenario):
 
 
 class CancelImage(Scenario):
+    # The appliance holds the image's transfer at a crawl until the cancel has been confirmed:
+    # the copy cannot end before the close box, its question and the answer, however slow the
+    # machine.
     image_bytes = 600000
+    scenario_text = HOLD_IMAGE
 
     def prepare(self, package):
-        # About 5 s for the image: long enough for the close box, its question and the answer.
-        self.lift = us.shape_desk_link(1000)
         self.requested = False
-
-    def cleanup(self):
-        if hasattr(self, "lift"):
-            self.lift()
 
     def status_seen(self, seconds, text):
         super().status_seen(seconds, text)
@@ -334,6 +359,10 @@ class CancelImage(Scenario):
     def answer_yes(self, robot, handle):
         self.confirmed_while = self.last_status()
         robot.press(handle, "YES")
+        # The request is made once the note says so; then the copy may end.
+        robot.run("use " + self.follower.progress)
+        robot.run("wait-text %d Canceling 20000" % NOTE)
+        self.sim.release()
 
     def last_status(self):
         return self.follower.statuses[-1][1] if self.follower.statuses else None
@@ -461,6 +490,9 @@ class Logged(Full):
                   for r in sim.records("udp", "datagram")]
         expect(self.failures, [b for b in bodies if b.startswith("datagram sent")] == probes,
                "datagrams sent")
+        checked = checked_file_lines(checked_files(package))
+        expect(self.failures, [b for b in bodies if b.startswith("package file ")] == checked,
+               "files checked: %s" % [b for b in bodies if b.startswith("package file ")])
         puts = ["ftp put done, sent %s: %d of %d bytes" % (r["name"], r["size"], r["size"])
                 for r in sim.records("ftp", "stored")]
         expect(self.failures, [b for b in bodies if b.startswith("ftp put done")] == puts,
@@ -642,65 +674,134 @@ class PackageRefusals(Scenario):
         return BLOCK_LOG_FOLDER if getattr(self, "blocked", False) else ""
 
 
-class SpoiledImage(Scenario):
-    """The system image passes the package check and is then spoiled before or during its copy:
-    the put fails with its box and the run stops there, before any setting or second restart."""
+def truncate(image):
+    os.truncate(image, 1000)
 
-    def status_seen(self, seconds, text):
-        super().status_seen(seconds, text)
-        if text == self.spoil_at and not getattr(self, "spoiled", False):
-            self.spoiled = True
-            self.spoil(os.path.join(self.package, "corvane.sys"))
+
+def grow(image):
+    with open(image, "ab") as stream:
+        stream.write(b"g" * 1000)
+
+
+def rewrite(image):
+    """The same size with other bytes at its end, as a second download into the folder leaves."""
+    with open(image, "r+b") as stream:
+        stream.seek(-16, os.SEEK_END)
+        stream.write(b"another download")
+
+
+def fail_reads(image):
+    """A kernel attribute of 4096 bytes whose every read fails, as a failing medium would be."""
+    os.remove(image)
+    os.symlink("/sys/class/net/lo/speed", image)
+
+
+class ChangedImage(Scenario):
+    """The system image passes the package check and is then changed at a point the program
+    cannot pass by: before its copy, while the confirmation waits for the operator, and during
+    it, while the appliance holds the transfer after its first bytes (a run each). Either way
+    the put fails with its box and the run stops there, before any setting or second restart;
+    then, with the package restored, the next run upgrades the same appliance."""
+    image_bytes = 8 << 20
+    moments = ("before", "during")
+
+    def run(self):
+        for moment in self.moments:
+            self.moment = moment
+            super().run()
+        return 1 if self.failures else 0
+
+    def handlers(self):
+        handlers = super().handlers()
+        if self.moment == "before":
+            handlers[us.VERIFY] = self.change_then_upgrade
+        return handlers
+
+    def change_then_upgrade(self, robot, handle):
+        self.change_image()
+        us.press("OK")(robot, handle)
+
+    def change_image(self):
+        with open(self.image, "rb") as stream:
+            self.original = stream.read()
+        self.change(self.image)
+        self.changed = True
+
+    @property
+    def scenario_text(self):
+        return HOLD_IMAGE if self.moment == "during" else ""
 
     def prepare(self, package):
-        self.package = package
+        self.image = os.path.join(package, "corvane.sys")
+        self.changed = False
+        if self.moment == "during":
+            threading.Thread(target=self.change_when_held, daemon=True).start()
+
+    def change_when_held(self):
+        try:
+            self.sim.wait_for("sim", "held", timeout=self.limit_s)
+        except us.SimulatorError:
+            return
+        self.change_image()
+        self.sim.release()
 
     def check(self, follower, sim, package):
-        expect(self.failures, getattr(self, "spoiled", False), "never saw %r" % self.spoil_at)
+        where = "%s %s: " % (type(self).__name__, self.moment)
+        expect(self.failures, self.changed, where + "the image was never changed")
         expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(PUT_FAILED_TITLE,
                                                                            PUT_FAILED_TEXT)],
-               "boxes: %s" % follower.boxes)
-        print("=== stored: %s" % [(r["name"], r.get("size")) for r in sim.records("ftp", "stored")])
+               where + "boxes: %s" % follower.boxes)
         sent = commands(sim)
         expect(self.failures, sent[:2] == [b"cdb general system mailcheck 0\n", b"reboot\n"]
-               and b"wdb general\n" not in sent and sent.count(b"reboot\n") == 1,
-               "commands: %s" % sent)
-        stores = [r for r in sim.records("ftp", "command") if r.get("text", "").startswith("STOR")]
-        expect(self.failures, len(stores) <= 1, "more than the image was put: %s" % stores)
+               and b"wdb general\n" not in sent and sent.count(b"reboot\n") == 1
+               and not [c for c in sent if c[:4] in (b"cdb ", b"ddb ") and b" mailcheck " not in c],
+               where + "commands: %s" % sent)
+        stored = [(r["name"], r["size"]) for r in sim.records("ftp", "stored")]
+        expect(self.failures, all(size < self.image_bytes for _, size in stored),
+               where + "the image reached the appliance whole: %s" % stored)
+        stores = [r["text"] for r in sim.records("ftp", "command") if r["text"].startswith("STOR")]
+        expect(self.failures, stores in ([], ["STOR corvane.sys\r\n"]),
+               where + "stores: %s" % stores)
+
+    def recover(self, sim, package):
+        if self.moment != self.moments[-1] or not self.changed:
+            return
+        os.remove(self.image)
+        with open(self.image, "wb") as stream:
+            stream.write(self.original)
+        follower = self.follow(self.args.fast_program, package, Scenario.handlers(self),
+                               self.limit_s)
+        self.report(follower)
+        expect(self.failures, [(t, x) for _, t, x in follower.boxes] == [(SUCCESS_TITLE,
+                                                                           SUCCESS_TEXT)],
+               "the run with the package restored: boxes %s" % follower.boxes)
+        expect(self.failures, sim.state_file("corvane.sys") == self.original,
+               "the run with the package restored: the image differs on the appliance")
 
 
-class ImageFailsToRead(SpoiledImage):
-    # A kernel attribute of 4096 bytes whose every read fails, as a failing medium would.
-    spoil_at = "Finding Corvane"
-
-    @staticmethod
-    def spoil(image):
-        os.remove(image)
-        os.symlink("/sys/class/net/lo/speed", image)
+class ImageShrinks(ChangedImage):
+    change = staticmethod(truncate)
 
 
-class ImageShrinks(SpoiledImage):
-    # About 5 s for the image: the file loses all but its first bytes while it is being copied.
-    image_bytes = 600000
-    spoil_at = "Copying file corvane.sys to Corvane"
+class ImageGrows(ChangedImage):
+    change = staticmethod(grow)
 
-    def prepare(self, package):
-        super().prepare(package)
-        self.lift = us.shape_desk_link(1000)
 
-    def cleanup(self):
-        if hasattr(self, "lift"):
-            self.lift()
+class ImageRewritten(ChangedImage):
+    change = staticmethod(rewrite)
 
-    @staticmethod
-    def spoil(image):
-        os.truncate(image, 1000)
+
+class ImageFailsToRead(ChangedImage):
+    image_bytes = 200000
+    moments = ("before",)
+    change = staticmethod(fail_reads)
 
 
 SCENARIOS = {"logged": Logged, "real-speed": RealSpeed, "full": Full,
              "cancel-confirm": CancelConfirm, "cancel-image": CancelImage,
              "old-version": OldVersion, "real-ftp": RealFtp, "typed-address": TypedAddress,
              "image-fails-to-read": ImageFailsToRead, "image-shrinks": ImageShrinks,
+             "image-grows": ImageGrows, "image-rewritten": ImageRewritten,
              "cancel-address": CancelAddress, "marked-package": MarkedPackage,
              "package-refusals": PackageRefusals}
 

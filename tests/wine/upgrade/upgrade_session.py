@@ -14,7 +14,7 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(_HERE)))
 sys.path.insert(0, os.path.join(TOP, "tests", "support"))
 sys.path.insert(0, os.path.join(TOP, "tests", "wine"))
-from simulator import Simulator, namespace_of  # noqa: E402,F401
+from simulator import Simulator, SimulatorError, namespace_of  # noqa: E402,F401
 from wine_support import RobotFailure as Failure, RobotSession, quote  # noqa: E402,F401
 
 INTRO = "Corvane Upgrade Utility"

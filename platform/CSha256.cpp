@@ -1,4 +1,4 @@
-#include "sim/CSha256.h"
+#include "platform/CSha256.h"
 
 #include <cstring>
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// SHA-256 of a byte stream fed in pieces; the digest of a stored file goes into the transcript.
+// SHA-256 of a byte stream fed in pieces: the digest of a package file as checked and as sent,
+// and of a file the simulator stores.
 class CSha256
 {
 public:
