@@ -189,6 +189,9 @@ CPackageFiles::Status CPackageFiles::CheckSentFiles(std::string& name)
 {
     for (const char* sent : {kSystemImage, kArchive})
     {
+        // A listed one has been read through already.
+        if (m_pinned.Find(sent) != nullptr)
+            continue;
         const Status status = CheckListedFile(sent);
         if (status != Status::Ok)
         {

@@ -2,7 +2,6 @@
 
 #include "engine/CPackageFiles.h"
 #include "engine/CPackageSums.h"
-#include "engine/CTransferPhase.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/CPrintableText.h"
 #include "frontend/CProgressModel.h"
@@ -159,7 +158,6 @@ bool CTerminalApp::CheckPackage(std::string& version)
         CPackageSums(m_files, journalOperator).Check(package.Pinned()))
     {
         m_pinned = package.Pinned();
-        CTransferPhase::PinSentFiles(m_files, m_pinned);
         m_pRecord->Journal().Started(version, m_options.address.value_or(std::string()));
         m_pRecord->Journal().PackageChecked(m_pinned);
         return true;

@@ -2,7 +2,6 @@
 
 #include "engine/CPackageFiles.h"
 #include "engine/CPackageSums.h"
-#include "engine/CTransferPhase.h"
 #include "frontend/CJournalOperator.h"
 #include "frontend/OperatorTexts.h"
 #include "platform/Socket.h"
@@ -160,10 +159,7 @@ bool CUpgraderApp::CheckRequiredFiles()
 bool CUpgraderApp::CheckPackageSums()
 {
     CJournalOperator journalOperator = RecordedOperator();
-    if (!CPackageSums(m_files, journalOperator).Check(m_pinned))
-        return false;
-    CTransferPhase::PinSentFiles(m_files, m_pinned);
-    return true;
+    return CPackageSums(m_files, journalOperator).Check(m_pinned);
 }
 
 CJournalOperator CUpgraderApp::RecordedOperator()

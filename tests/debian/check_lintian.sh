@@ -9,5 +9,8 @@ debs=("$folder/corvane-upgrade_${version}_"*.deb "$folder/corvane-sim_${version}
 for deb in "${debs[@]}"; do
   [ -f "$deb" ] || { echo "FAILED: no package $deb"; exit 1; }
 done
-lintian --fail-on error,warning --display-info --show-overrides "${debs[@]}"
+# Everything it says is printed, the overridden hints too; this lintian counts a shown override
+# as a failure, so the verdict comes from a second run that only judges.
+lintian --fail-on none --display-info --show-overrides "${debs[@]}"
+lintian --fail-on error,warning "${debs[@]}" >/dev/null
 echo "lintian: no error and no warning in ${debs[*]##*/}"

@@ -89,15 +89,15 @@ TEST_F(PackageSumsTest, TheCheckPinsEachListedFileWithItsSizeAndDigest)
     EXPECT_EQ(pinned.Files()[1].pin.size, 70001);
 }
 
-TEST_F(PackageSumsTest, SentFilesTheListDoesNotNameArePinnedWhenTheyRead)
+TEST_F(PackageSumsTest, SentFilesTheListDoesNotNameArePinnedByTheCheck)
 {
     Write("RequiredFiles.txt", "UpgradeVersionNumber.txt\r\n");
-    std::remove("cui.tar");
     EXPECT_EQ(Check(), "");
-    pinned.PinUnpinned(files, {"corvane.sys", "cui.tar"});
-    ASSERT_NE(pinned.Find("corvane.sys"), nullptr);
-    EXPECT_EQ(pinned.Find("corvane.sys")->sha256, Sha256SumOf("corvane.sys"));
-    EXPECT_EQ(pinned.Find("cui.tar"), nullptr) << "a missing file is left to the copy";
+    for (const char* name : {"corvane.sys", "cui.tar"})
+    {
+        ASSERT_NE(pinned.Find(name), nullptr) << name;
+        EXPECT_EQ(pinned.Find(name)->sha256, Sha256SumOf(name)) << name;
+    }
     EXPECT_NE(pinned.Find("UpgradeVersionNumber.txt"), nullptr);
 }
 

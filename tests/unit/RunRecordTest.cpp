@@ -500,8 +500,10 @@ TEST(RunRecordTest, BothRecordsNameEachCheckedFile)
 
     const std::vector<std::string> json =
         JsonLines([&pinned](CJsonRunStream& stream) { stream.PackageChecked(pinned); });
-    ASSERT_EQ(json.size(), 1u);
-    EXPECT_EQ(json[0], R"({"type":"file","name":")" + CJsonText::Quote(file).substr(1) +
+    // The start object comes first whatever the stream is told first.
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[0].rfind(R"({"type":"start",)", 0), 0u) << json[0];
+    EXPECT_EQ(json[1], R"({"type":"file","name":")" + CJsonText::Quote(file).substr(1) +
                            R"(,"size":3,"sha256":")" + kAbc + R"("})");
 }
 
