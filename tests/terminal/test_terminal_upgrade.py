@@ -349,18 +349,14 @@ class TerminalUpgradeTest(unittest.TestCase):
         good = {name: open(os.path.join(self.package, name), "rb").read()
                 for name in ("RequiredFiles.txt", "UpgradeVersionNumber.txt", "corvane.sys",
                              "cui.tar")}
-        arguments = unattended_arguments(self.package)
-        for case, files, told in PACKAGE_REFUSALS:
-            with self.subTest(case):
+
+        def spoil_with(files):
+            def spoil():
                 rewrite_package(self.package, good)
                 rewrite_package(self.package, files)
-                result = run_without_input(self.package, arguments, timeout=30, text=True)
-                self.assertEqual(result.returncode, 2, result.stdout[-2000:] + result.stderr)
-                self.assertIn(told, result.stderr)
-        time.sleep(1)
-        self.assertEqual(sim.records("udp"), [])
-        self.assertEqual(sim.records("cmd"), [])
-        self.assertEqual(sim.records("ftp"), [])
+            return spoil
+        self.check_refused_before_anything_is_sent(
+            sim, [(spoil_with(files), told) for _, files, told in PACKAGE_REFUSALS])
 
     def test_package_files_saved_with_the_utf8_mark_upgrade(self):
         # As Notepad saves UTF-8: the mark is no part of the version or of the first name.
