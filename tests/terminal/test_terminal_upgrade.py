@@ -196,10 +196,11 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertEqual((second.returncode, second.stdout), (2, b""))
         self.assertEqual(second.stderr, SEARCHING_ALONE.encode())
         run.child.sendline("")
-        # Ctrl-C before the cancel has become available asks nothing.
-        run.child.expect_exact("Finding Corvane")
-        run.child.sendintr()
-        status, output = run.answer_until_end()
+        # Ctrl-C before the cancel has become available asks nothing. It comes in the first
+        # restart's wait, which no question can cut short (in the search, a quick answer from
+        # the appliance could bring the login's question before the key arrives).
+        status, output = run.answer_until_end(
+            extra=[(re.escape("Rebooting Corvane"), run.child.sendintr)])
         lines = screen_lines(output)
         self.assertEqual(status, 0, output[-2000:])
         self.assertEqual(statuses_seen(lines), windows_run.FULL_RUN_STATUSES)
