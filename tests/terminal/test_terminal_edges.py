@@ -134,8 +134,18 @@ class SignalTest(EdgeTest):
         self.assertFalse(sim.records("cmd", "command"), "a command was sent")
 
     def test_hup_during_the_copy_lets_the_run_end(self):
-        sim = self.start_simulator()
-        status, output = self.run_with_signal(re.escape(COPYING_IMAGE), signal.SIGHUP)
+        self.image_bytes = 600000
+        # The image's copy crawls until the program has said what it does with the signal, so
+        # that the signal comes during the copy however slow the machine.
+        sim = self.start_simulator(windows_run.HOLD_IMAGE)
+        run = TerminalRun(self.package)
+
+        def hang_up():
+            os.kill(run.child.pid, signal.SIGHUP)
+            run.child.expect_exact(HUNG_UP)
+            sim.release()
+        status, output = run.answer_until_end([(re.escape(COPYING_IMAGE), hang_up)])
+        output = tu.ANSI.sub("", output)
         self.assertEqual(status, 0, output[-2000:])
         self.assertIn(HUNG_UP, output)
         self.check_full_run_received(sim)
