@@ -41,7 +41,7 @@ const char kUsage[] =
     "                        terminal's own text then goes to standard error)\n"
     "      --log FILE        append the run's log to FILE instead of a new log under\n"
     "                        $XDG_STATE_HOME/corvane-upgrade (~/.local/state/corvane-upgrade),\n"
-    "                        where the newest 20 logs are kept\n"
+    "                        where the newest 20 logs of each Corvane are kept\n"
     "      --check           check that the Corvane is ready for the upgrade and say whether\n"
     "                        it needs one: find it, log in, ask its version, and change\n"
     "                        nothing (exit 0 when an upgrade could start, 1 when not)\n"
