@@ -187,7 +187,9 @@ class TerminalUpgradeTest(unittest.TestCase):
         self.assertEqual([r["user"] for r in sim.records("ftp", "login")], ["admin"] * 2)
 
     def test_whole_upgrade_in_a_terminal(self):
-        sim = self.start_simulator()
+        # The archive's copy crawls until its status has been drawn: a copy that ends between
+        # two redraws would leave its status off the screen.
+        sim = self.start_simulator("fault_at = ftp-data:cui.tar\nfault = hold\n")
         run = TerminalRun(self.package)
         run.child.expect_exact(INTRO_QUESTION)
         # A second copy started meanwhile ends at once and says why.
@@ -200,7 +202,8 @@ class TerminalUpgradeTest(unittest.TestCase):
         # restart's wait, which no question can cut short (in the search, a quick answer from
         # the appliance could bring the login's question before the key arrives).
         status, output = run.answer_until_end(
-            extra=[(re.escape("Rebooting Corvane"), run.child.sendintr)])
+            extra=[(re.escape("Rebooting Corvane"), run.child.sendintr),
+                   (re.escape("Exploding file cui.tar on Corvane"), sim.release)])
         lines = screen_lines(output)
         self.assertEqual(status, 0, output[-2000:])
         self.assertEqual(statuses_seen(lines), windows_run.FULL_RUN_STATUSES)
