@@ -64,16 +64,6 @@ PACKAGE_REFUSALS = (
 )
 
 
-def rewrite_package(package, files):
-    for name, content in files.items():
-        path = os.path.join(package, name)
-        if content is None:
-            os.remove(path)
-        else:
-            with open(path, "wb") as stream:
-                stream.write(content)
-
-
 def screen_lines(output):
     """The lines of a terminal's output without its control sequences."""
     return [ANSI.sub("", line).strip() for line in output.replace("\r", "").split("\n")]
@@ -356,8 +346,8 @@ class TerminalUpgradeTest(unittest.TestCase):
 
         def spoil_with(files):
             def spoil():
-                rewrite_package(self.package, good)
-                rewrite_package(self.package, files)
+                windows_run.rewrite_package(self.package, good)
+                windows_run.rewrite_package(self.package, files)
             return spoil
         self.check_refused_before_anything_is_sent(
             sim, [(spoil_with(files), told) for _, files, told in PACKAGE_REFUSALS])

@@ -34,6 +34,16 @@ protected:
         return boxes[0].title + "|" + boxes[0].text;
     }
 
+    // The check passes with no box when expected is empty, else fails with that one box.
+    void ExpectCheckShows(const std::string& expected)
+    {
+        EXPECT_EQ(Check(), expected.empty());
+        if (expected.empty())
+            EXPECT_TRUE(op.Boxes().empty());
+        else
+            EXPECT_EQ(OnlyBox(), expected);
+    }
+
     CPosixFileSystem files;
     CScriptedOperator op;
 };
@@ -68,11 +78,7 @@ TEST_P(RequiredFilesTest, ChecksEveryListedName)
     Write("cui.tar", "archive");
     MakeFolder("docs");
     Write("RequiredFiles.txt", GetParam().list);
-    EXPECT_EQ(Check(), GetParam().box.empty());
-    if (GetParam().box.empty())
-        EXPECT_TRUE(op.Boxes().empty());
-    else
-        EXPECT_EQ(OnlyBox(), GetParam().box);
+    ExpectCheckShows(GetParam().box);
 }
 
 const std::string kLongest(CPackageFiles::kMaxLineLength, 'n');
@@ -261,11 +267,7 @@ TEST_P(SentFilesTest, AreCheckedWhateverTheListSays)
     for (const std::string& name : GetParam().present)
         Write(name, "content");
     Write("RequiredFiles.txt", GetParam().list);
-    EXPECT_EQ(Check(), GetParam().box.empty());
-    if (GetParam().box.empty())
-        EXPECT_TRUE(op.Boxes().empty());
-    else
-        EXPECT_EQ(OnlyBox(), GetParam().box);
+    ExpectCheckShows(GetParam().box);
 }
 
 const std::vector<std::string> kBothSent = {"corvane.sys", "cui.tar"};

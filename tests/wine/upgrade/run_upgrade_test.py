@@ -612,6 +612,17 @@ class MarkedPackage(Full):
                 stream.write(UTF8_MARK + content)
 
 
+def rewrite_package(package, files):
+    """Writes each (name, content) of files into the package folder; None removes the file."""
+    for name, content in files.items():
+        path = os.path.join(package, name)
+        if content is None:
+            os.remove(path)
+        else:
+            with open(path, "wb") as stream:
+                stream.write(content)
+
+
 def utf16(text):
     return text.encode("utf-16")
 
@@ -644,13 +655,8 @@ class PackageRefusals(Scenario):
                 good[name] = stream.read()
         for case, files, title, text, blocked in PACKAGE_REFUSALS:
             print("=== " + case, flush=True)
-            for name, content in list(good.items()) + list(files.items()):
-                path = os.path.join(package, name)
-                if content is None:
-                    os.remove(path)
-                else:
-                    with open(path, "wb") as stream:
-                        stream.write(content)
+            rewrite_package(package, good)
+            rewrite_package(package, files)
             self.blocked = blocked
             self.keep_logs()
             follower = self.follow(program, package, {}, self.limit_s)
