@@ -32,6 +32,12 @@ public:
     // True when the scenario's fault hits this exchange: the fault's point and target, at the
     // occurrence it names (counted over the run). Records the hit in the transcript.
     bool TakeFault(CScenarioFault::Point point, const std::string& target = "");
+    // A release (SIGUSR1) ends every hold fault for the rest of the run: a transfer held now
+    // goes on, and one that starts later is not held at all. A release that came before the
+    // transfer reached its hold is kept, so that what the release means never depends on when
+    // the held transfer happens to start.
+    void ReleaseHolds() { m_holdsReleased = true; }
+    bool HoldsReleased() const { return m_holdsReleased; }
     // Numbers the command lines of all sessions from 1.
     int NextCommandNumber() { return ++m_commandCount; }
 
@@ -62,4 +68,5 @@ private:
     int m_refusalsLeft;
     int m_commandCount = 0;
     int m_faultPointsSeen = 0;
+    bool m_holdsReleased = false;
 };

@@ -70,6 +70,11 @@ void CFtpDataChannel::StartStore(const std::string& name, Mode mode, std::uint32
     m_ascii = ascii;
     m_pendingCarriageReturn = false;
     m_fault = fault;
+    if (m_fault == Fault::Hold && m_appliance.HoldsReleased())
+    {
+        m_fault = Fault::None;
+        RecordRelease();
+    }
     m_size = 0;
     m_hash = CSha256();
     m_earlyEnd.reset();
@@ -251,11 +256,20 @@ bool CFtpDataChannel::Receive(CFtpSession::CTransferResult& result)
 
 void CFtpDataChannel::Release()
 {
-    if (m_state != State::Trickling)
+    // A transfer still on its way to its first bytes is let go as well.
+    if (m_fault != Fault::Hold || m_state == State::Idle)
         return;
     m_fault = Fault::None;
-    m_state = State::Receiving;
-    Touch();
+    if (m_state == State::Trickling)
+    {
+        m_state = State::Receiving;
+        Touch();
+    }
+    RecordRelease();
+}
+
+void CFtpDataChannel::RecordRelease()
+{
     m_appliance.Transcript().Record("sim", "released", CJsonLine().Text("name", m_name));
 }
 

@@ -50,6 +50,7 @@ private:
         Trickling
     };
 
+    void RecordRelease();
     bool StartConnect(std::uint32_t address, std::uint16_t port);
     bool OpenFile();
     bool Receive(CFtpSession::CTransferResult& result);

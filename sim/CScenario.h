@@ -48,8 +48,9 @@ struct CScenarioFault
         ZeroBytes,
         Huge,
         Trickle,
-        // ftp-data only: the transfer waits after its first bytes until the simulator is told to
-        // go on (SIGUSR1), then goes on as a healthy one.
+        // ftp-data only: the transfer crawls after its first bytes until the simulator is told
+        // to go on (SIGUSR1), then goes on as a healthy one; after that telling no transfer is
+        // held.
         Hold
     };
     static constexpr int kMaxBytes = 1 << 20;

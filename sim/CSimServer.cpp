@@ -118,6 +118,7 @@ void CSimServer::Run(const volatile std::sig_atomic_t& stop,
         if (releases != released)
         {
             released = releases;
+            m_appliance.ReleaseHolds();
             for (auto& connection : m_connections)
                 if (connection.data)
                     connection.data->Release();

@@ -14,12 +14,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from simulator import Simulator  # noqa: E402
 
 
-def curl_upload(path, address, name, user="admin", password="corvane", active=True):
+def curl_command(path, address, name, user="admin", password="corvane", active=True):
     command = ["curl", "--silent", "--show-error", "--max-time", "30", "-T", path,
                "ftp://%s:%s@%s/%s" % (user, password, address, name)]
     if active:
         command[1:1] = ["-P", "-"]
-    return subprocess.run(command, capture_output=True, timeout=60)
+    return command
+
+
+def curl_upload(*args, **kwargs):
+    return subprocess.run(curl_command(*args, **kwargs), capture_output=True, timeout=60)
 
 
 class FtpCurlTest(unittest.TestCase):
@@ -91,6 +95,32 @@ class FtpCurlTest(unittest.TestCase):
             self.assertEqual(sim.records("ftp", "stored"), [])
             self.assertIsNone(sim.state_file("corvane.sys"))
             self.assertEqual([n for n in os.listdir(sim.state_dir) if n.endswith(".partial")], [])
+
+    def test_a_release_lets_the_held_transfer_go_whenever_it_comes(self):
+        """SIGUSR1 ends the hold whether the transfer is crawling already or has not begun: a
+        release that came first must not leave a later transfer crawling."""
+        for moment in ("before the transfer", "during the transfer"):
+            with self.subTest(moment=moment), \
+                    Simulator("fault_at = ftp-data:corvane.sys\nfault = hold\n") as sim:
+                if moment == "before the transfer":
+                    sim.release()
+                    result = curl_upload(self.payload, sim.address, "corvane.sys")
+                else:
+                    upload = subprocess.Popen(
+                        curl_command(self.payload, sim.address, "corvane.sys"),
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    self.addCleanup(upload.kill)
+                    sim.wait_for("sim", "held", timeout=30)
+                    sim.release()
+                    stderr = upload.communicate(timeout=60)[1]
+                    result = subprocess.CompletedProcess(upload.args, upload.returncode, b"",
+                                                         stderr)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.check_stored(sim, "corvane.sys")
+                self.assertEqual(len(sim.records("sim", "held")),
+                                 1 if moment == "during the transfer" else 0)
+                self.assertEqual([r["name"] for r in sim.records("sim", "released")],
+                                 ["corvane.sys"])
 
 
 if __name__ == "__main__":
