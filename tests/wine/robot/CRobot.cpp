@@ -803,6 +803,35 @@ bool CRobot::Post(const Words& words, bool toThread)
     return true;
 }
 
+namespace
+{
+struct CBarReading
+{
+    DWORD_PTR low = 0;
+    DWORD_PTR high = 0;
+    DWORD_PTR position = 0;
+
+    bool operator==(const CBarReading& other) const
+    {
+        return low == other.low && high == other.high && position == other.position;
+    }
+};
+
+bool ReadBar(HWND bar, CBarReading& reading)
+{
+    return SendMessageTimeoutA(bar, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                               &reading.low) &&
+           SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                               &reading.high) &&
+           SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                               &reading.position);
+}
+
+// The range and the position come in three messages, between which the program may move the
+// bar: a reading counts only when the next one gives the same.
+constexpr int kBarReadings = 10;
+} // namespace
+
 bool CRobot::Progress(const Words& words)
 {
     HWND target = nullptr;
@@ -810,18 +839,23 @@ bool CRobot::Progress(const Words& words)
         return Fail("usage: progress ID");
     if (!Target(words, 1, target))
         return false;
-    DWORD_PTR low = 0;
-    DWORD_PTR high = 0;
-    DWORD_PTR position = 0;
-    if (!SendMessageTimeoutA(target, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                             &low) ||
-        !SendMessageTimeoutA(target, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                             &high) ||
-        !SendMessageTimeoutA(target, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &position))
+    CBarReading last;
+    if (!ReadBar(target, last))
         return Fail("progress bar not answering");
-    Print("progress " + words[1] + " range=" + std::to_string(static_cast<int>(low)) + ".." +
-          std::to_string(static_cast<int>(high)) +
-          " pos=" + std::to_string(static_cast<int>(position)));
+    for (int reading = 1;; ++reading)
+    {
+        CBarReading now;
+        if (!ReadBar(target, now))
+            return Fail("progress bar not answering");
+        if (now == last)
+            break;
+        if (reading == kBarReadings)
+            return Fail("progress bar never still");
+        last = now;
+    }
+    Print("progress " + words[1] + " range=" + std::to_string(static_cast<int>(last.low)) +
+          ".." + std::to_string(static_cast<int>(last.high)) +
+          " pos=" + std::to_string(static_cast<int>(last.position)));
     return true;
 }
 
