@@ -29,6 +29,9 @@ constexpr char kOldVersionBox[] = "Your upgrade to version 4.3.0 has failed;";
 // shrink with the clock, and at 100 times a loaded machine was seen to miss the appliance's
 // answer in its 20 ms, so that the run took the default address's path instead.
 constexpr double kMatrixScale = 50.0;
+// A case whose search missed the appliance ran the factory address's path, with a probe session
+// more than the case counts on, and so is run again, up to this many times in all.
+constexpr int kTriesWhenTheSearchMisses = 3;
 // A case that overruns its bound gets this long more once the simulator is stopped, so that
 // the table shows how it ended; past that the shard gives up.
 constexpr std::chrono::seconds kGraceAfterStop(20);
@@ -126,11 +129,30 @@ protected:
         const CFaultCase& c = GetParam();
         CSimulatorProcess::COptions options = SimulatorOptions();
         options.timeScale = kMatrixScale;
-        sim = std::make_unique<CSimulatorProcess>(c.Scenario(), options);
-        if (!RunBounded(rig, c.boundSeconds, first))
-            return false;
-        WaitForConnectionsClosed(*sim);
-        return true;
+        for (int tries = 1;; ++tries)
+        {
+            rig = std::make_unique<CWorkerRig>();
+            // The last try's simulator is stopped first: the new one takes the same ports.
+            sim.reset();
+            sim = std::make_unique<CSimulatorProcess>(c.Scenario(), options);
+            if (!RunBounded(*rig, c.boundSeconds, first))
+                return false;
+            WaitForConnectionsClosed(*sim);
+            if (TestsTheSearch(c) || !rig->facts.SearchMissed() ||
+                tries == kTriesWhenTheSearchMisses)
+                return true;
+            std::printf("FAULT-RETRY\t%s#%d\t%s\n", c.point.c_str(), c.occurrence,
+                        c.kind.c_str());
+            std::fflush(stdout);
+        }
+    }
+
+    // Faults in the search itself count on its falling back on the factory address; every other
+    // case counts the sessions of a search that found the appliance. On a loaded machine the
+    // search's window, shrunk with the clock, can close before the appliance's answer comes.
+    static bool TestsTheSearch(const CFaultCase& c)
+    {
+        return c.point == "presence" || c.point == "address";
     }
 
     // The operator's next run: the fault is gone (it hits once, and the sessions it held are
@@ -315,7 +337,7 @@ protected:
     }
 
     CPackageFolder package{kNewVersion};
-    CWorkerRig rig;
+    std::unique_ptr<CWorkerRig> rig;
     CWorkerRig recoveryRig;
     std::unique_ptr<CSimulatorProcess> sim;
     std::future<bool> running;
@@ -343,10 +365,10 @@ TEST_P(FaultMatrixTest, EndsInItsBoundWithTheBoxOfThatPointAndTheNextRunSucceeds
         << "boxes: " << first.boxes.size() << ", last: " << first.LastBox();
     EXPECT_LE(first.seconds, c.boundSeconds);
     EXPECT_GE(first.seconds, 0) << "no final notification";
-    EXPECT_EQ(rig.Count(WM_UPGRADE_DONE), c.outcome == Outcome::Success ? 1 : 0);
+    EXPECT_EQ(rig->Count(WM_UPGRADE_DONE), c.outcome == Outcome::Success ? 1 : 0);
     // One final notification; an FTP call that returns after the watchdog gave up on it ends
     // the worker with a second one, which the UI thread, gone by then, never reads.
-    const int failed = rig.Count(WM_UPGRADE_FAILED);
+    const int failed = rig->Count(WM_UPGRADE_FAILED);
     if (c.outcome == Outcome::Success)
         EXPECT_EQ(failed, 0);
     else if (c.IsFtp())

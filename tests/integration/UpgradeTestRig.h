@@ -4,6 +4,7 @@
 // of what the appliance received.
 #include "engine/CUpgrader.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/RunLog.h"
 #include "platform/Registry.h"
 #include "platform/UpgradeMessages.h"
 #include "platform/posix/CCurlInternet.h"
@@ -26,7 +27,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace upgrade_test
@@ -152,6 +155,37 @@ private:
 };
 
 // The worker's native ports around one run.
+// The facts of a run, kept for the test to read: the worker's thread and an FTP watchdog's may
+// record at the same time.
+class CRecordedFacts : public IRunLog
+{
+public:
+    void Record(RunFact fact, std::string_view) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_facts.push_back(fact);
+    }
+
+    // Whether the search by broadcast missed the appliance, so that the run took the factory
+    // address's path: a probe session was opened there before the run's address was settled.
+    bool SearchMissed() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (RunFact fact : m_facts)
+        {
+            if (fact == RunFact::Address)
+                return false;
+            if (fact == RunFact::Connecting)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<RunFact> m_facts;
+};
+
 class CWorkerRig
 {
 public:
@@ -164,8 +198,8 @@ public:
         op.AnswerLogin(credentials);
         const fs::path previous = fs::current_path();
         fs::current_path(packageFolder);
-        CUpgrader upgrader(
-            CUpgraderPorts{clock, notifier, op, files, internet, processes, registry, cancel});
+        CUpgrader upgrader(CUpgraderPorts{clock, notifier, op, files, internet, processes,
+                                          registry, cancel, facts});
         upgrader.InitInstance();
         fs::current_path(previous);
         const auto posted = notifier.Notifications();
@@ -216,6 +250,7 @@ public:
     CRecordingLauncher processes;
     CMemoryRegistry registry;
     std::atomic<int> cancel{0};
+    CRecordedFacts facts;
 
 private:
     // An Internet Explorer that passes the prerequisite check.
