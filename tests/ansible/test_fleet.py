@@ -183,9 +183,12 @@ class FleetTest(unittest.TestCase):
         self.assertEqual(commands(west_records), [b"ver\n", b"ls welcome.msg\n"])
         self.assertEqual({r["service"] for r in west_records}, {"cmd"})
         spans["west"] = west.span(west_records)
-        # Side by side: each began before any of the others had ended.
+        # Side by side: every appliance's work began before either whole upgrade had ended.
+        # West's is only the check of an appliance already upgraded, a second or so, which a
+        # loaded machine may well finish before it starts another host's task; a play that took
+        # the hosts one after another would still start one upgrade after the other had ended.
         self.assertLess(max(begin for begin, _ in spans.values()),
-                        min(end for _, end in spans.values()), spans)
+                        min(spans["north"][1], spans["south"][1]), spans)
 
         status, output, _ = self.play(inventory)
         self.assertEqual(status, 2, output[-3000:])
