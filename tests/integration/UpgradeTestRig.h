@@ -154,7 +154,6 @@ private:
     fs::path m_folder;
 };
 
-// The worker's native ports around one run.
 // The facts of a run, kept for the test to read: the worker's thread and an FTP watchdog's may
 // record at the same time.
 class CRecordedFacts : public IRunLog
@@ -186,6 +185,7 @@ private:
     std::vector<RunFact> m_facts;
 };
 
+// The worker's native ports around one run.
 class CWorkerRig
 {
 public:
