@@ -29,8 +29,9 @@ constexpr char kOldVersionBox[] = "Your upgrade to version 4.3.0 has failed;";
 // shrink with the clock, and at 100 times a loaded machine was seen to miss the appliance's
 // answer in its 20 ms, so that the run took the default address's path instead.
 constexpr double kMatrixScale = 50.0;
-// A case whose search missed the appliance ran the factory address's path, with a probe session
-// more than the case counts on, and so is run again, up to this many times in all.
+// A case whose search missed the appliance, when its fault did not make it miss, ran the factory
+// address's path, with a probe session more than the case counts on, and so is run again, up to
+// this many times in all.
 constexpr int kTriesWhenTheSearchMisses = 3;
 // A case that overruns its bound gets this long more once the simulator is stopped, so that
 // the table shows how it ended; past that the shard gives up.
@@ -138,7 +139,7 @@ protected:
             if (!RunBounded(*rig, c.boundSeconds, first))
                 return false;
             WaitForConnectionsClosed(*sim);
-            if (TestsTheSearch(c) || !rig->facts.SearchMissed() ||
+            if (!rig->facts.SearchMissed() || FaultMadeTheSearchMiss() ||
                 tries == kTriesWhenTheSearchMisses)
                 return true;
             std::printf("FAULT-RETRY\t%s#%d\t%s\n", c.point.c_str(), c.occurrence,
@@ -147,12 +148,14 @@ protected:
         }
     }
 
-    // Faults in the search itself count on its falling back on the factory address; every other
-    // case counts the sessions of a search that found the appliance. On a loaded machine the
-    // search's window, shrunk with the clock, can close before the appliance's answer comes.
-    static bool TestsTheSearch(const CFaultCase& c)
+    // Faults in the search itself count on its falling back on the factory address, once they
+    // have hit; every other case counts the sessions of a search that found the appliance. On a
+    // loaded machine the search's window, shrunk with the clock, can close before the
+    // appliance's answer comes, and an address query's fault then never gets its query.
+    bool FaultMadeTheSearchMiss() const
     {
-        return c.point == "presence" || c.point == "address";
+        const std::string& point = GetParam().point;
+        return (point == "presence" || point == "address") && SentAfterFault(*sim).faultHit;
     }
 
     // The operator's next run: the fault is gone (it hits once, and the sessions it held are
